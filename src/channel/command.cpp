@@ -1,0 +1,61 @@
+// The member readings: presence, text, float and integer.
+#include "channel/command.h"
+
+#include <cmath>
+
+namespace channel {
+
+namespace {
+std::optional<simdjson::dom::element> member(const Command &command, std::string_view name) {
+  simdjson::dom::element value;
+  if (command.at_key(name).get(value) != simdjson::SUCCESS) return std::nullopt;
+  return value;
+}
+}  // namespace
+
+bool hasMember(const Command &command, std::string_view name) {
+  return member(command, name).has_value();
+}
+
+std::optional<std::string_view> readText(const Command &command, std::string_view name) {
+  auto value = member(command, name);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get_string().value_unsafe();
+}
+
+std::optional<double> readFloat(const Command &command, std::string_view name) {
+  auto value = member(command, name);
+  if (!value) return std::nullopt;
+  switch (value->type()) {
+    case simdjson::dom::element_type::INT64:
+      return static_cast<double>(value->get_int64().value_unsafe());
+    case simdjson::dom::element_type::UINT64:
+      return static_cast<double>(value->get_uint64().value_unsafe());
+    case simdjson::dom::element_type::DOUBLE:
+      return value->get_double().value_unsafe();
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<int64_t> readInteger(const Command &command, std::string_view name) {
+  auto value = member(command, name);
+  if (!value) return std::nullopt;
+  switch (value->type()) {
+    case simdjson::dom::element_type::INT64:
+      return value->get_int64().value_unsafe();
+    case simdjson::dom::element_type::UINT64:
+      return std::nullopt;  // the decoder keeps these only above the signed range
+    case simdjson::dom::element_type::DOUBLE: {
+      double d = value->get_double().value_unsafe();
+      // -2^63 and 2^63 are exact doubles: whole values in [-2^63, 2^63) convert exactly.
+      if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+      if (std::trunc(d) != d) return std::nullopt;
+      return static_cast<int64_t>(d);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace channel

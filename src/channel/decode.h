@@ -1,0 +1,26 @@
+// Decoding of one line: exactly one JSON text whose top-level value is an object.
+#pragma once
+
+#include <simdjson.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "channel/command.h"
+
+namespace channel {
+
+class Decoder {
+ public:
+  Decoder();
+  // The line's command object, valid until the next call; nothing when the line
+  // is not one JSON object.
+  std::optional<Command> decode(std::string_view line);
+
+ private:
+  simdjson::dom::parser parser_;
+  std::vector<char> padded_;  // the line, followed by the padding the parser reads past it
+};
+
+}  // namespace channel

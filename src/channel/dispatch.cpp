@@ -1,0 +1,39 @@
+// Dispatch by "t": one table of the codes, and the drop of every other line.
+#include "channel/dispatch.h"
+
+#include <array>
+
+#include "channel/say.h"
+#include "platform/quartz.h"
+#include "synth/state.h"
+
+namespace channel {
+
+namespace {
+constexpr std::array kHandlers{
+    Handler{"mv", synth::handleMove},
+    Handler{"chk", handleCheck},
+};
+}  // namespace
+
+std::span<const Handler> handlers() { return kHandlers; }
+
+void handleCheck(const Command &) {
+  bool trusted = AXIsProcessTrusted() != 0;
+  say({{"t", "status"}, {"accessibility", trusted}});
+}
+
+void serveLine(Decoder &decoder, std::string_view line) {
+  auto command = decoder.decode(line);
+  if (!command) return;
+  auto code = readText(*command, "t");
+  if (!code) return;
+  for (const Handler &handler : kHandlers) {
+    if (handler.code == *code) {
+      handler.handle(*command);
+      return;
+    }
+  }
+}
+
+}  // namespace channel

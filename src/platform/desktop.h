@@ -1,0 +1,36 @@
+// The desktop beneath our own Quartz subset: what differs between the simulated
+// desktop and a real one (off macOS), behind one small interface.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/quartz.h"
+
+namespace platform {
+
+// The kinds of creation that a desktop may refuse.
+enum class Creation : uint8_t { source, cursor, mouse, keyDown, keyUp, scroll };
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Whether a creation of this kind succeeds (false: the platform call returns null).
+  virtual bool creates(Creation kind) = 0;
+  // The flags that the platform gives every event it creates from a source.
+  virtual CGEventFlags creationFlags() = 0;
+  // The cursor location that a fresh event carries.
+  virtual CGPoint cursorLocation() = 0;
+  virtual void post(const EventData &event) = 0;
+  virtual std::vector<CGRect> activeDisplays() = 0;
+  virtual bool accessibilityTrusted(bool prompt) = 0;
+  virtual double wallClock() = 0;
+};
+
+// The desktop in use; the simulated one unless another was installed.
+Desktop &desktop();
+void installDesktop(Desktop *replacement);
+
+}  // namespace platform

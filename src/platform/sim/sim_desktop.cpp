@@ -1,0 +1,133 @@
+// The simulated desktop: answers the platform calls from its settings and keeps
+// what was posted, in memory and as trace lines.
+#include "platform/sim/sim_desktop.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "json/writer.h"
+
+namespace sim {
+
+SimDesktop &desktop() {
+  static SimDesktop instance;
+  return instance;
+}
+
+void SimDesktop::reset() {
+  displays = {CGRect{{0, 0}, {1920, 1080}}};
+  cursor = {0, 0};
+  trustAnswers = {true};
+  physicalFlags = 0;
+  failing.clear();
+  clock.reset();
+  keepLog = true;
+  trace = nullptr;
+  log.clear();
+  checksMade = 0;
+}
+
+std::vector<platform::EventData> SimDesktop::events() const {
+  std::vector<platform::EventData> posted;
+  for (const auto &entry : log) {
+    if (!entry.isCheck) posted.push_back(entry.event);
+  }
+  return posted;
+}
+
+bool SimDesktop::creates(Creation kind) { return failing.count(kind) == 0; }
+
+CGEventFlags SimDesktop::creationFlags() { return physicalFlags; }
+
+CGPoint SimDesktop::cursorLocation() { return cursor; }
+
+namespace {
+
+bool isMouseEvent(CGEventType type) {
+  return (type >= kCGEventLeftMouseDown && type <= kCGEventRightMouseDragged) ||
+         (type >= kCGEventOtherMouseDown && type <= kCGEventOtherMouseDragged);
+}
+
+void writeTrace(std::FILE *trace, const Posted &entry) {
+  if (trace == nullptr) return;
+  std::string line = traceLine(entry);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), trace);
+  std::fflush(trace);
+}
+
+}  // namespace
+
+void SimDesktop::post(const platform::EventData &event) {
+  // The cursor follows every posted mouse event, wherever it lands.
+  if (isMouseEvent(event.type)) cursor = event.location;
+  Posted entry;
+  entry.event = event;
+  writeTrace(trace, entry);
+  if (keepLog) log.push_back(std::move(entry));
+}
+
+std::vector<CGRect> SimDesktop::activeDisplays() { return displays; }
+
+bool SimDesktop::accessibilityTrusted(bool prompt) {
+  bool answer =
+      trustAnswers.empty() ? false : trustAnswers[std::min(checksMade, trustAnswers.size() - 1)];
+  ++checksMade;
+  Posted entry;
+  entry.isCheck = true;
+  entry.prompt = prompt;
+  writeTrace(trace, entry);
+  if (keepLog) log.push_back(std::move(entry));
+  return answer;
+}
+
+double SimDesktop::wallClock() {
+  if (clock) return *clock;
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(now).count();
+}
+
+std::string traceLine(const Posted &entry) {
+  std::string line;
+  json::ObjectWriter object(line);
+  if (entry.isCheck) {
+    object.string("ax", entry.prompt ? "prompt" : "quiet");
+    object.close();
+    return line;
+  }
+  const platform::EventData &event = entry.event;
+  object.unsignedInteger("type", event.type).unsignedInteger("flags", event.flags);
+  if (isMouseEvent(event.type)) {
+    object.number("x", event.location.x)
+        .number("y", event.location.y)
+        .unsignedInteger("button", event.button)
+        .integer("click", event.field(kCGMouseEventClickState))
+        .integer("dx", event.field(kCGMouseEventDeltaX))
+        .integer("dy", event.field(kCGMouseEventDeltaY));
+  } else if (event.type == kCGEventKeyDown || event.type == kCGEventKeyUp ||
+             event.type == kCGEventFlagsChanged) {
+    object.unsignedInteger("key", event.keyCode);
+    if (event.hasUnits) {
+      std::string &out = object.raw("units");
+      out += '[';
+      for (size_t i = 0; i < event.units.size(); ++i) {
+        if (i != 0) out += ',';
+        json::appendInteger(out, event.units[i]);
+      }
+      out += ']';
+    }
+  } else if (event.type == kCGEventScrollWheel) {
+    object.unsignedInteger("unit", event.scrollUnit).unsignedInteger("count", event.wheelCount);
+    std::string &out = object.raw("wheels");
+    out += '[';
+    for (size_t i = 0; i < event.wheels.size(); ++i) {
+      if (i != 0) out += ',';
+      json::appendInteger(out, event.wheels[i]);
+    }
+    out += ']';
+  }
+  object.close();
+  return line;
+}
+
+}  // namespace sim
