@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 
 BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
 
-.PHONY: all run test build packages clean format
+.PHONY: all run test test-main build packages clean format
 
 all: build
 
@@ -23,7 +23,10 @@ build: packages $(BUILD)/build.ninja
 run: build
 	$(BUILD)/inputsynth-sim
 
-test: build
+# Every suite adds itself as a prerequisite of `test` (`test: test-NAME`).
+test: test-main
+
+test-main: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 format:

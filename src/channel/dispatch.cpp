@@ -5,6 +5,7 @@
 
 #include "channel/say.h"
 #include "platform/quartz.h"
+#include "synth/buttons.h"
 #include "synth/state.h"
 
 namespace channel {
@@ -12,6 +13,8 @@ namespace channel {
 namespace {
 constexpr std::array kHandlers{
     Handler{"mv", synth::handleMove},
+    Handler{"md", synth::handleMouseDown},
+    Handler{"mu", synth::handleMouseUp},
     Handler{"chk", handleCheck},
 };
 }  // namespace

@@ -1,0 +1,22 @@
+// Mouse buttons: presses, releases and the counting of double and triple clicks.
+#pragma once
+
+#include <cstdint>
+
+#include "channel/command.h"
+
+namespace synth {
+
+// A press continues a click series only strictly within both of these of the
+// previous press of the same button; the count stops at the cap.
+inline constexpr double kDoubleClickInterval = 0.45;  // seconds
+inline constexpr double kDoubleClickDistance = 8.0;   // points
+inline constexpr int64_t kClickCountCap = 3;
+
+void mouseDown(int64_t button);
+void mouseUp(int64_t button);
+
+void handleMouseDown(const channel::Command &command);
+void handleMouseUp(const channel::Command &command);
+
+}  // namespace synth
