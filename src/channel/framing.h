@@ -62,13 +62,15 @@ void LineFramer::feed(const char *data, size_t size, OnLine &&onLine) {
 
 template <class OnLine>
 void LineFramer::finish(OnLine &&onLine) {
-  if (!overlong_ && !pending_.empty()) deliver(pending_, onLine);
+  // With no line feed there is no CR before one to remove.
+  if (!overlong_ && !pending_.empty()) onLine(repairUtf8(pending_, repaired_));
   pending_.clear();
   overlong_ = false;
 }
 
 template <class OnLine>
 void LineFramer::deliver(std::string_view line, OnLine &&onLine) {
+  // The line feed is gone already; a carriage return just before it goes too.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   onLine(repairUtf8(line, repaired_));
 }

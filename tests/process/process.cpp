@@ -89,6 +89,11 @@ void Process::closeInput() {
   in_ = -1;
 }
 
+void Process::closeOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+}
+
 std::string Process::readLine(double seconds, bool &ok) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
@@ -127,7 +132,7 @@ Outcome Process::finish() {
   }
   readAvailable(out_, outBuffer_);
   readAvailable(err_, errBuffer_);
-  close(out_);
+  if (out_ >= 0) close(out_);
   close(err_);
   pid_ = -1;
   outcome.out = outBuffer_;

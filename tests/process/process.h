@@ -23,6 +23,8 @@ class Process {
 
   void write(const std::string &bytes);
   void closeInput();
+  // Closes our end of the child's standard output, as a controller that went away.
+  void closeOutput();
   // One line of standard output (without its LF), waiting at most `seconds`;
   // empty with `ok` false when none came.
   std::string readLine(double seconds, bool &ok);

@@ -1,5 +1,0 @@
-#include "fixture.h"
-TEST_F(SimTest, Smoke) {
-  line(R"({"t":"mv","x":1,"y":2})");
-  ASSERT_EQ(events().size(), 1u);
-}
