@@ -100,7 +100,7 @@ int serve(int inputFd) {
   for (;;) {
     if (!waitForInput(inputFd, waitingMask)) break;
     ssize_t got = read(inputFd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;  // not the end of input
     if (got <= 0) break;
     framer.feed(buffer.data(), static_cast<size_t>(got), onLine);
   }
