@@ -6,10 +6,12 @@
 namespace channel {
 
 namespace {
+// The first member of that name, as at_key() finds it, without its memcmp call.
 std::optional<simdjson::dom::element> member(const Command &command, std::string_view name) {
-  simdjson::dom::element value;
-  if (command.at_key(name).get(value) != simdjson::SUCCESS) return std::nullopt;
-  return value;
+  for (auto field : command) {
+    if (sameName(field.key, name)) return field.value;
+  }
+  return std::nullopt;
 }
 }  // namespace
 

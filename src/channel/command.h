@@ -12,6 +12,16 @@ namespace channel {
 // The top-level object of one line; member names match exactly, after escapes.
 using Command = simdjson::dom::object;
 
+// Byte-for-byte equality of names and codes. They are a few bytes long, so an
+// inline loop beats the library call that string_view's comparison makes.
+inline bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // presence: whether the member exists, whatever its value (null included).
 bool hasMember(const Command &command, std::string_view name);
 // text: a JSON string, escapes resolved.

@@ -6,6 +6,9 @@
 #include "channel/say.h"
 #include "platform/quartz.h"
 #include "synth/buttons.h"
+#include "synth/keys.h"
+#include "synth/motion.h"
+#include "synth/release.h"
 #include "synth/state.h"
 
 namespace channel {
@@ -15,6 +18,12 @@ constexpr std::array kHandlers{
     Handler{"mv", synth::handleMove},
     Handler{"md", synth::handleMouseDown},
     Handler{"mu", synth::handleMouseUp},
+    Handler{"rm", synth::handleRelativeMove},
+    Handler{"wh", synth::handleScroll},
+    Handler{"kd", synth::handleKeyDown},
+    Handler{"ku", synth::handleKeyUp},
+    Handler{"txt", synth::handleText},
+    Handler{"reset", synth::handleReset},
     Handler{"chk", handleCheck},
 };
 }  // namespace
@@ -32,7 +41,7 @@ void serveLine(Decoder &decoder, std::string_view line) {
   auto code = readText(*command, "t");
   if (!code) return;
   for (const Handler &handler : kHandlers) {
-    if (handler.code == *code) {
+    if (sameName(handler.code, *code)) {
       handler.handle(*command);
       return;
     }

@@ -18,6 +18,8 @@
 
 namespace channel {
 
+void (*atEnd)() = nullptr;
+
 namespace {
 
 volatile std::sig_atomic_t terminatingSignal = 0;
@@ -45,7 +47,23 @@ sigset_t catchTerminationSignals() {
   }
   sigset_t waiting;
   sigprocmask(SIG_BLOCK, &blocked, &waiting);
-  return waiting;  // the mask during the wait: the one the process had before
+  // The mask during the wait: the one the process had before, with the caught
+  // signals open even if it inherited them blocked.
+  for (int signal : kTerminationSignals) {
+    if (sigismember(&blocked, signal) == 1) sigdelset(&waiting, signal);
+  }
+  return waiting;
+}
+
+// A caught termination signal that is pending, blocked; 0 when there is none.
+int pendingTerminationSignal() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  for (int signal : kTerminationSignals) {
+    if (sigismember(&pending, signal) == 1) return signal;
+  }
+  return 0;
 }
 
 // Ends the process as the signal would have ended it.
@@ -67,8 +85,11 @@ bool waitForInput(int fd, const sigset_t &waitingMask) {
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
     int ready = pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &waitingMask);
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // let read() report it
+    if (ready < 0 && errno == EINTR) continue;
+    // Ready, or an error for read() to report. A signal that came together with the
+    // input was not handled: pselect reported the input and blocked the signal again.
+    terminatingSignal = pendingTerminationSignal();
+    return terminatingSignal == 0;
   }
   return false;
 }
@@ -104,8 +125,11 @@ int serve(int inputFd) {
     if (got <= 0) break;
     framer.feed(buffer.data(), static_cast<size_t>(got), onLine);
   }
+  // A signal that came just before the end of input also counts.
+  if (terminatingSignal == 0) terminatingSignal = pendingTerminationSignal();
   if (terminatingSignal == 0) framer.finish(onLine);
   synth::reset();
+  if (atEnd != nullptr) atEnd();
   if (terminatingSignal != 0) dieBy(terminatingSignal);
   return 0;
 }

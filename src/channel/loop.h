@@ -11,4 +11,8 @@ void startUp();
 // arrives), then releases everything held. Returns the exit status.
 int serve(int inputFd);
 
+// Runs once after that final release, also on the way out by a termination signal:
+// the desktop's last chance to give back what it borrowed. Null: nothing to do.
+extern void (*atEnd)();
+
 }  // namespace channel

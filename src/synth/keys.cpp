@@ -1,0 +1,135 @@
+// "kd", "ku" and "txt": key presses and releases with modifier flags, and typed text.
+#include "synth/keys.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channel/utf8.h"
+#include "platform/keycodes.h"
+#include "platform/owned.h"
+#include "synth/state.h"
+
+namespace synth {
+
+namespace {
+
+// Text events carry their text; the key code they are created with is not what is typed.
+constexpr CGKeyCode kTextKey = kVK_ANSI_A;
+
+constexpr bool isHighSurrogate(UniChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool isLowSurrogate(UniChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The UTF-16 units of well-formed UTF-8.
+void appendUtf16(std::string_view utf8, std::vector<UniChar> &units) {
+  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i])); };
+  for (size_t at = 0; at < utf8.size();) {
+    uint32_t lead = byte(at);
+    uint32_t point = 0;
+    if (lead < 0x80) {
+      point = lead;
+      at += 1;
+    } else if (lead < 0xE0) {
+      point = (lead & 0x1F) << 6 | (byte(at + 1) & 0x3F);
+      at += 2;
+    } else if (lead < 0xF0) {
+      point = (lead & 0x0F) << 12 | (byte(at + 1) & 0x3F) << 6 | (byte(at + 2) & 0x3F);
+      at += 3;
+    } else {
+      point = (lead & 0x07) << 18 | (byte(at + 1) & 0x3F) << 12 | (byte(at + 2) & 0x3F) << 6 |
+              (byte(at + 3) & 0x3F);
+      at += 4;
+    }
+    if (point < 0x10000) {
+      units.push_back(static_cast<UniChar>(point));
+    } else {
+      point -= 0x10000;
+      units.push_back(static_cast<UniChar>(0xD800 + (point >> 10)));
+      units.push_back(static_cast<UniChar>(0xDC00 + (point & 0x3FF)));
+    }
+  }
+}
+
+// The units of the text. The decoder refuses lone surrogate escapes and the channel
+// repairs bad bytes, so the text is well-formed; it is repaired once more here so
+// that no other caller can make the decoding read past the end.
+std::vector<UniChar> utf16Units(std::string_view text) {
+  std::string scratch;
+  std::string_view utf8 = channel::repairUtf8(text, scratch);
+  std::vector<UniChar> units;
+  units.reserve(utf8.size());
+  appendUtf16(utf8, units);
+  return units;
+}
+
+void typeChunk(const UniChar *units, size_t count) {
+  for (bool down : {true, false}) {
+    platform::OwnedEvent event(CGEventCreateKeyboardEvent(state.source, kTextKey, down));
+    if (!event) continue;  // the release still goes out when the press could not be made
+    CGEventKeyboardSetUnicodeString(event.get(), count, units);
+    // The platform's own flags stay: held modifiers must not turn text into shortcuts.
+    CGEventPost(kCGHIDEventTap, event.get());
+  }
+}
+
+// "k" as a virtual key code; nothing when it is unusable or outside 0 to 65535.
+std::optional<CGKeyCode> readKeyCode(const channel::Command &command) {
+  auto code = channel::readInteger(command, "k");
+  if (!code || *code < 0 || *code > std::numeric_limits<CGKeyCode>::max()) return std::nullopt;
+  return static_cast<CGKeyCode>(*code);
+}
+
+}  // namespace
+
+void key(CGKeyCode code, bool down) {
+  // A press is held before its event exists, a release only after its event exists.
+  platform::OwnedEvent event;
+  if (down) {
+    state.keysDown.insert(code);
+    event.reset(CGEventCreateKeyboardEvent(state.source, code, true));
+  } else {
+    event.reset(CGEventCreateKeyboardEvent(state.source, code, false));
+    state.keysDown.erase(code);
+  }
+  if (!event) return;
+  if (state.modifierFlags.count(code) == 0) {
+    post(event.get());
+    return;
+  }
+  // A modifier key states the whole modifier set after the change; whatever the
+  // platform put on the event would contradict it.
+  CGEventSetType(event.get(), kCGEventFlagsChanged);
+  CGEventSetFlags(event.get(), currentFlags());
+  CGEventPost(kCGHIDEventTap, event.get());
+}
+
+void typeText(std::string_view text) {
+  std::vector<UniChar> units = utf16Units(text);
+  for (size_t begin = 0; begin < units.size();) {
+    size_t end = std::min(begin + kTextChunkUnits, units.size());
+    // Both halves of a character beyond the BMP travel in one event.
+    if (end < units.size() && end - begin > 1 && isHighSurrogate(units[end - 1]) &&
+        isLowSurrogate(units[end])) {
+      --end;
+    }
+    typeChunk(units.data() + begin, end - begin);
+    begin = end;
+  }
+}
+
+void handleKeyDown(const channel::Command &command) {
+  if (auto code = readKeyCode(command)) key(*code, true);
+}
+
+void handleKeyUp(const channel::Command &command) {
+  if (auto code = readKeyCode(command)) key(*code, false);
+}
+
+void handleText(const channel::Command &command) {
+  if (auto text = channel::readText(command, "s")) typeText(*text);
+}
+
+}  // namespace synth

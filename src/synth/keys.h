@@ -1,0 +1,26 @@
+// Keys and text: presses and releases by virtual key code, and typed Unicode text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "channel/command.h"
+#include "platform/quartz.h"
+
+namespace synth {
+
+// The most UTF-16 units that one text event carries.
+inline constexpr size_t kTextChunkUnits = 20;
+
+// Presses (down) or releases one key; a modifier key goes out as a flags-changed
+// event carrying exactly the held-modifier flags after the change.
+void key(CGKeyCode code, bool down);
+// Types UTF-8 text as press-and-release pairs that carry it in chunks of UTF-16 units;
+// a surrogate pair is never split between two chunks. Touches no held key.
+void typeText(std::string_view text);
+
+void handleKeyDown(const channel::Command &command);
+void handleKeyUp(const channel::Command &command);
+void handleText(const channel::Command &command);
+
+}  // namespace synth
