@@ -1,0 +1,352 @@
+// The X11 desktop: every posted event replayed into the X server through XTest and
+// synced at once, so each command has reached the server before the next is read.
+#include "platform/x11/x11_desktop.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/key_names.h"
+#include "platform/x11/text_keys.h"
+#include "platform/x11/wheel.h"
+
+// X's headers last: their macros (None, Bool, Status) must not reach ours.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace platform::x11 {
+
+namespace {
+
+// X's pointer buttons for the platform's three, and for the wheel's clicks.
+constexpr unsigned int kXButtonLeft = 1;
+constexpr unsigned int kXButtonMiddle = 2;
+constexpr unsigned int kXButtonRight = 3;
+constexpr unsigned int kXWheelUp = 4;
+constexpr unsigned int kXWheelDown = 5;
+constexpr unsigned int kXWheelLeft = 6;
+constexpr unsigned int kXWheelRight = 7;
+
+// One scroll event turns into this many clicks at most: a huge amount scrolls far
+// without flooding the server with millions of button events.
+constexpr int64_t kMaxClicksPerScroll = 1000;
+
+// How long a keycode lent to text keeps its character after the last character was
+// typed, before the end gives it back: time for a busy client to read its events.
+constexpr auto kLendingGrace = std::chrono::milliseconds(200);
+
+// macOS virtual key codes of real keys are below this; the key table is indexed by them.
+constexpr CGKeyCode kMacKeyCodeCount = 128;
+
+}  // namespace
+
+struct X11Desktop::Server {
+  Display *display = nullptr;
+  Window root = 0;
+  bool hasXTest = false;
+  bool hasMonitors = false;
+  bool lost = false;  // the connection broke: Xlib must not be called on it again
+  std::array<KeyCode, kMacKeyCodeCount> keys{};  // 0: no X key
+  SpareKeys spares;
+  bool lent = false;  // some spare keycode carries a character now
+  std::chrono::steady_clock::time_point lastText;
+  int64_t carriedVertical = 0;
+  int64_t carriedHorizontal = 0;
+  char16_t pendingHigh = 0;
+
+  bool live() const { return display != nullptr && !lost; }
+  bool usable() const { return live() && hasXTest; }
+};
+
+namespace {
+
+using Server = X11Desktop::Server;
+
+// A refused request changes nothing, and nothing of ours reports anything.
+int ignoreError(Display *, XErrorEvent *) { return 0; }
+int quietIOError(Display *) { return 0; }
+// Instead of Xlib's exit: the program serves on with its events going nowhere.
+void connectionLost(Display *, void *server) { static_cast<Server *>(server)->lost = true; }
+
+KeyCode keycodeNamed(XkbDescPtr xkb, const char *name) {
+  auto same = [](const char *fixed, const char *wanted) {
+    return std::strncmp(fixed, wanted, XkbKeyNameLength) == 0;
+  };
+  for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+    if (same(xkb->names->keys[code].name, name)) return static_cast<KeyCode>(code);
+  }
+  // Keymaps name some keys by another name and list ours as an alias of it.
+  for (int i = 0; i < xkb->names->num_key_aliases; ++i) {
+    const XkbKeyAliasRec &alias = xkb->names->key_aliases[i];
+    if (!same(alias.alias, name)) continue;
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+      if (same(xkb->names->keys[code].name, alias.real)) return static_cast<KeyCode>(code);
+    }
+  }
+  return 0;
+}
+
+void resolveKeys(Server &server) {
+  int opcode = 0, event = 0, error = 0;
+  int major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbQueryExtension(server.display, &opcode, &event, &error, &major, &minor)) return;
+  XkbDescPtr xkb = XkbGetMap(server.display, 0, XkbUseCoreKbd);
+  if (xkb == nullptr) return;
+  if (XkbGetNames(server.display, XkbKeyNamesMask | XkbKeyAliasesMask, xkb) == Success &&
+      xkb->names != nullptr && xkb->names->keys != nullptr) {
+    for (CGKeyCode code = 0; code < kMacKeyCodeCount; ++code) {
+      if (const char *name = xkbKeyName(code)) server.keys[code] = keycodeNamed(xkb, name);
+    }
+  }
+  XkbFreeKeyboard(xkb, 0, True);
+}
+
+// Keycodes with no keysym at all, except those that stand for a key of ours.
+void findSpareKeys(Server &server) {
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(server.display, &minCode, &maxCode);
+  int perCode = 0;
+  KeySym *map = XGetKeyboardMapping(server.display, static_cast<KeyCode>(minCode),
+                                    maxCode - minCode + 1, &perCode);
+  if (map == nullptr) return;
+  std::vector<uint8_t> codes;
+  for (int code = minCode; code <= maxCode; ++code) {
+    const KeySym *syms = map + static_cast<ptrdiff_t>(code - minCode) * perCode;
+    bool empty = std::all_of(syms, syms + perCode, [](KeySym sym) { return sym == NoSymbol; });
+    bool ours = std::find(server.keys.begin(), server.keys.end(), code) != server.keys.end();
+    if (empty && !ours) codes.push_back(static_cast<uint8_t>(code));
+  }
+  XFree(map);
+  server.spares = spareKeys(std::move(codes));
+}
+
+// X coordinates are 16-bit; the server keeps the pointer on its screens.
+int toX(CGFloat coordinate) {
+  if (!std::isfinite(coordinate)) return 0;
+  return static_cast<int>(std::clamp(std::round(coordinate), -32768.0, 32767.0));
+}
+
+void moveTo(Server &server, CGPoint location) {
+  XTestFakeMotionEvent(server.display, -1, toX(location.x), toX(location.y), CurrentTime);
+}
+
+unsigned int xButton(CGMouseButton button) {
+  switch (button) {
+    case kCGMouseButtonRight:
+      return kXButtonRight;
+    case kCGMouseButtonCenter:
+      return kXButtonMiddle;
+    default:
+      return kXButtonLeft;
+  }
+}
+
+// A press or release happens where the event says: the pointer goes there first,
+// unless it is there already (a redundant motion would reach clients as one).
+void pressAt(Server &server, const EventData &event, bool down) {
+  Window rootReturn = 0, child = 0;
+  int x = 0, y = 0, windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  XQueryPointer(server.display, server.root, &rootReturn, &child, &x, &y, &windowX, &windowY,
+                &mask);
+  if (x != toX(event.location.x) || y != toX(event.location.y)) moveTo(server, event.location);
+  XTestFakeButtonEvent(server.display, xButton(event.button), down ? True : False, CurrentTime);
+}
+
+void postMouse(Server &server, const EventData &event) {
+  switch (event.type) {
+    case kCGEventMouseMoved:
+    case kCGEventLeftMouseDragged:
+    case kCGEventRightMouseDragged:
+    case kCGEventOtherMouseDragged:
+      moveTo(server, event.location);
+      return;
+    case kCGEventLeftMouseDown:
+    case kCGEventRightMouseDown:
+    case kCGEventOtherMouseDown:
+      pressAt(server, event, true);
+      return;
+    case kCGEventLeftMouseUp:
+    case kCGEventRightMouseUp:
+    case kCGEventOtherMouseUp:
+      pressAt(server, event, false);
+      return;
+    default:
+      return;
+  }
+}
+
+// Key-down, key-up and the flags-changed events of modifier keys alike: the event
+// knows whether it was created as a press. Held modifiers then ride on later events
+// through the server's own state.
+void postKey(Server &server, const EventData &event) {
+  if (event.keyCode >= kMacKeyCodeCount) return;
+  KeyCode code = server.keys[event.keyCode];
+  if (code == 0) return;
+  XTestFakeKeyEvent(server.display, code, event.keyDown ? True : False, CurrentTime);
+}
+
+void typeCharacter(Server &server, char32_t codePoint) {
+  KeySym keysym = keysymFor(codePoint);
+  if (keysym == 0) return;
+  SpareChoice choice = chooseSpare(server.spares, keysym);
+  KeyCode code = server.spares.codes[choice.index];
+  if (choice.remap) {
+    // Both levels, so that a held Shift does not change the character.
+    std::array<KeySym, 2> levels{keysym, keysym};
+    XChangeKeyboardMapping(server.display, code, 2, levels.data(), 1);
+    server.lent = true;
+  }
+  XTestFakeKeyEvent(server.display, code, True, CurrentTime);
+  XTestFakeKeyEvent(server.display, code, False, CurrentTime);
+  server.lastText = std::chrono::steady_clock::now();
+}
+
+// The text comes with the press; its release carries the same text and types nothing.
+void postText(Server &server, const EventData &event) {
+  if (!event.keyDown || server.spares.codes.empty()) return;
+  for (char32_t codePoint : decodeUtf16(server.pendingHigh, event.units)) {
+    typeCharacter(server, codePoint);
+  }
+}
+
+void clickWheel(Server &server, int64_t clicks, unsigned int positive, unsigned int negative) {
+  unsigned int button = clicks > 0 ? positive : negative;
+  int64_t count = std::min(clicks < 0 ? -clicks : clicks, kMaxClicksPerScroll);
+  for (int64_t i = 0; i < count; ++i) {
+    XTestFakeButtonEvent(server.display, button, True, CurrentTime);
+    XTestFakeButtonEvent(server.display, button, False, CurrentTime);
+  }
+}
+
+// Positive amounts scroll up and left, as on the platform's wheels.
+void postScroll(Server &server, const EventData &event) {
+  int64_t vertical = wheelClicks(server.carriedVertical, event.wheels[0]);
+  int64_t horizontal =
+      event.wheelCount >= 2 ? wheelClicks(server.carriedHorizontal, event.wheels[1]) : 0;
+  clickWheel(server, vertical, kXWheelUp, kXWheelDown);
+  clickWheel(server, horizontal, kXWheelLeft, kXWheelRight);
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Server>()) {
+  XSetErrorHandler(ignoreError);
+  XSetIOErrorHandler(quietIOError);
+  Server &server = *server_;
+  server.display = XOpenDisplay(displayName);
+  if (server.display == nullptr) return;
+  XSetIOErrorExitHandler(server.display, connectionLost, &server);
+  server.root = DefaultRootWindow(server.display);
+  int event = 0, error = 0, major = 0, minor = 0;
+  server.hasXTest = XTestQueryExtension(server.display, &event, &error, &major, &minor) != 0;
+  // Another client's grab of the server must not hold back what we inject.
+  if (server.hasXTest) XTestGrabControl(server.display, True);
+  if (XRRQueryExtension(server.display, &event, &error) &&
+      XRRQueryVersion(server.display, &major, &minor)) {
+    server.hasMonitors = major > 1 || (major == 1 && minor >= 5);
+  }
+  resolveKeys(server);
+  findSpareKeys(server);
+}
+
+X11Desktop::~X11Desktop() {
+  if (server_->live()) XCloseDisplay(server_->display);
+}
+
+void X11Desktop::finish() {
+  Server &server = *server_;
+  if (!server.live() || !server.lent) return;
+  std::this_thread::sleep_until(server.lastText + kLendingGrace);
+  KeySym nothing = NoSymbol;
+  for (size_t i = 0; i < server.spares.codes.size(); ++i) {
+    if (server.spares.keysyms[i] == 0) continue;
+    XChangeKeyboardMapping(server.display, server.spares.codes[i], 1, &nothing, 1);
+    server.spares.keysyms[i] = 0;
+  }
+  if (server.live()) XSync(server.display, False);
+  server.lent = false;
+}
+
+bool X11Desktop::creates(Creation kind) {
+  // Events are made whether or not a server takes them; only the cursor must be read.
+  return kind != Creation::cursor || server_->live();
+}
+
+// The server merges the state of held keys into its events itself.
+CGEventFlags X11Desktop::creationFlags() { return 0; }
+
+CGPoint X11Desktop::cursorLocation() {
+  Server &server = *server_;
+  if (!server.live()) return CGPoint{0, 0};
+  Window rootReturn = 0, child = 0;
+  int x = 0, y = 0, windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  XQueryPointer(server.display, server.root, &rootReturn, &child, &x, &y, &windowX, &windowY,
+                &mask);
+  return CGPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
+}
+
+void X11Desktop::post(const EventData &event) {
+  Server &server = *server_;
+  if (!server.usable()) return;
+  switch (event.kind) {
+    case EventKind::mouse:
+      postMouse(server, event);
+      break;
+    case EventKind::keyboard:
+      if (event.hasUnits) {
+        postText(server, event);
+      } else {
+        postKey(server, event);
+      }
+      break;
+    case EventKind::scroll:
+      postScroll(server, event);
+      break;
+    case EventKind::empty:
+      return;
+  }
+  if (server.live()) XSync(server.display, False);
+}
+
+std::vector<CGRect> X11Desktop::activeDisplays() {
+  Server &server = *server_;
+  std::vector<CGRect> displays;
+  if (!server.live()) return displays;
+  if (server.hasMonitors) {
+    int count = 0;
+    XRRMonitorInfo *monitors = XRRGetMonitors(server.display, server.root, True, &count);
+    for (int i = 0; monitors != nullptr && i < count; ++i) {
+      displays.push_back(CGRect{
+          {static_cast<CGFloat>(monitors[i].x), static_cast<CGFloat>(monitors[i].y)},
+          {static_cast<CGFloat>(monitors[i].width), static_cast<CGFloat>(monitors[i].height)}});
+    }
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+  }
+  if (displays.empty() && server.live()) {
+    // A server without monitors is one screen.
+    int screen = DefaultScreen(server.display);
+    displays.push_back(CGRect{{0, 0},
+                              {static_cast<CGFloat>(DisplayWidth(server.display, screen)),
+                               static_cast<CGFloat>(DisplayHeight(server.display, screen))}});
+  }
+  return displays;
+}
+
+// There is no permission to ask for on X: a display with XTest takes our events.
+bool X11Desktop::accessibilityTrusted(bool) { return server_->usable(); }
+
+double X11Desktop::wallClock() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(now).count();
+}
+
+}  // namespace platform::x11
