@@ -37,6 +37,13 @@ test: test-main
 test-main: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Only the pointer suites: relative motion, scrolling, buttons and click counting
+# (test-main runs them too).
+.PHONY: test-pointer
+test-pointer: build
+	$(BUILD)/unit_tests --gtest_brief=1 --gtest_filter='Motion*:Buttons*'
+	$(BUILD)/process_tests --gtest_brief=1 --gtest_filter='Pointer*'
+
 # Only the X11 suite (test-main runs it too); each test says so when it must skip
 # because Xvfb cannot start.
 .PHONY: test-x11
@@ -48,3 +55,68 @@ format:
 
 clean:
 	rm -rf $(BUILD)
+
+# Hostile input (README, Checks): the sanitizer build and the fuzz target run by
+# `make test`, and `make fuzz`, `make stress`, `make lint`; each in a build of its own.
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 20
+FUZZ_JOBS ?= 1
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+LINT_PACKAGES := clang-tidy cppcheck
+SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: test-asan test-fuzz fuzz fuzz-run stress lint
+test: test-asan test-fuzz
+
+$(ASAN_BUILD)/build.ninja: | packages
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE)"
+
+# The library, the unit tests and the process tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer: any report ends its test with a failure.
+test-asan: packages $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+$(FUZZ_BUILD)/build.ninja:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DINPUTSYNTH_FUZZER=ON \
+	  -DBUILD_TESTING=OFF "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE) -fsanitize=fuzzer-no-link"
+
+# libFuzzer over the whole loop for FUZZ_SECONDS (FUZZ_JOBS processes); new inputs
+# go to $(FUZZ_BUILD)/corpus, findings to $(FUZZ_BUILD)/findings.
+fuzz:
+	@scripts/need-packages $(BUILD_PACKAGES) $(FUZZ_PACKAGES)
+	@$(MAKE) --no-print-directory fuzz-run
+
+fuzz-run: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target fuzz_loop -j $(JOBS)
+	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
+	$(SANITIZER_ENV) $(FUZZ_BUILD)/fuzz_loop -max_total_time=$(FUZZ_SECONDS) \
+	  $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS)) -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_BUILD)/findings/ $(FUZZ_BUILD)/corpus fuzz/corpus
+
+# In `make test` only where clang can build a libFuzzer target; the corpus replay
+# (test-main) runs with any compiler.
+test-fuzz:
+	@if printf 'extern "C" int LLVMFuzzerTestOneInput(const char *, long) { return 0; }' | \
+	    clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then \
+	  $(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) FUZZ_JOBS=1; \
+	else \
+	  echo "test-fuzz: no clang with libFuzzer here; skipped (the corpus still replays)"; \
+	fi
+
+# Peak resident memory of inputsynth-sim under hostile streams; fails above 64 MiB.
+stress: build
+	$(BUILD)/inputsynth_stress
+
+# clang-tidy (the checks named in .clang-tidy) and cppcheck (findings set aside in
+# .cppcheck-suppressions, each with its reason) over src, tools and fuzz.
+lint: build
+	@scripts/need-packages $(LINT_PACKAGES)
+	run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) '$(CURDIR)/(src|tools|fuzz)/'
+	cppcheck --quiet --std=c++20 --language=c++ --enable=warning,style,performance,portability \
+	  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -j $(JOBS) \
+	  -I src -D INPUTSYNTH_STANDIN -U __APPLE__ src tools fuzz

@@ -25,7 +25,10 @@ void SimDesktop::reset() {
   trace = nullptr;
   log.clear();
   checksMade = 0;
+  held = HeldView{};
 }
+
+bool HeldView::empty() const { return buttons.empty() && keys.empty() && modifierFlags == 0; }
 
 std::vector<platform::EventData> SimDesktop::events() const {
   std::vector<platform::EventData> posted;
@@ -56,11 +59,53 @@ void writeTrace(std::FILE *trace, const Posted &entry) {
   std::fflush(trace);
 }
 
+// The flags that say a modifier key is down, as opposed to flags of the event itself.
+constexpr CGEventFlags kHeldModifierMask = kCGEventFlagMaskAlphaShift | kCGEventFlagMaskShift |
+                                           kCGEventFlagMaskControl | kCGEventFlagMaskAlternate |
+                                           kCGEventFlagMaskCommand | kCGEventFlagMaskHelp |
+                                           kCGEventFlagMaskSecondaryFn;
+
+void track(HeldView &held, const platform::EventData &event) {
+  switch (event.type) {
+    case kCGEventLeftMouseDown:
+    case kCGEventRightMouseDown:
+    case kCGEventOtherMouseDown:
+      ++held.buttons[event.button];
+      break;
+    case kCGEventLeftMouseUp:
+    case kCGEventRightMouseUp:
+    case kCGEventOtherMouseUp: {
+      // A release of a button that is up changes nothing.
+      auto found = held.buttons.find(event.button);
+      if (found != held.buttons.end() && --found->second == 0) held.buttons.erase(found);
+      break;
+    }
+    case kCGEventKeyDown:
+      held.keys.insert(event.keyCode);
+      break;
+    case kCGEventKeyUp:
+      held.keys.erase(event.keyCode);
+      break;
+    case kCGEventFlagsChanged:
+      if (event.keyDown) {
+        held.keys.insert(event.keyCode);
+      } else {
+        held.keys.erase(event.keyCode);
+      }
+      held.modifierFlags = event.flags & kHeldModifierMask;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void SimDesktop::post(const platform::EventData &event) {
   // The cursor follows every posted mouse event, wherever it lands.
   if (isMouseEvent(event.type)) cursor = event.location;
+  track(held, event);
+  if (trace == nullptr && !keepLog) return;  // nothing keeps the event: no copy of it
   Posted entry;
   entry.event = event;
   writeTrace(trace, entry);

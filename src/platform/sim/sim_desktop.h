@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,20 @@
 namespace sim {
 
 using platform::Creation;
+
+// What the desktop takes to be pressed, kept from the posted events alone.
+struct HeldView {
+  // Presses not yet matched by a release, per platform button: indices 0 and 5
+  // both press the left button, and it is up only when both were released.
+  std::map<CGMouseButton, long> buttons;
+  // Keys pressed and not released, by key down/up and by flags-changed events
+  // (created as a press or as a release).
+  std::set<CGKeyCode> keys;
+  // The modifier flags as the last flags-changed event left them.
+  CGEventFlags modifierFlags = 0;
+
+  bool empty() const;
+};
 
 // One thing that reached the desktop: a posted event or an accessibility check.
 struct Posted {
@@ -41,6 +56,7 @@ class SimDesktop final : public platform::Desktop {
   // --- read by tests ---
   std::vector<Posted> log;
   size_t checksMade = 0;
+  HeldView held;
 
   // Back to the starting desktop: one 1920x1080 display, cursor at the origin, trusted.
   void reset();
