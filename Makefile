@@ -56,6 +56,26 @@ format:
 clean:
 	rm -rf $(BUILD)
 
+# Benchmarks (README, Performance): per-command cost, throughput, start-up and the
+# X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
+BENCH_PACKAGES := libbenchmark-dev xdotool
+BENCH_RESULTS = $(BUILD)/bench-results
+
+.PHONY: bench
+bench:
+	@scripts/need-packages $(BUILD_PACKAGES) $(X11_PACKAGES) $(BENCH_PACKAGES)
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	@mkdir -p $(BENCH_RESULTS)
+	$(BUILD)/bench/command_bench --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true --benchmark_out_format=json \
+	  --benchmark_out=$(BENCH_RESULTS)/commands.json > $(BENCH_RESULTS)/commands.txt 2>&1
+	@$(BUILD)/bench/inputsynth-bench --sim $(BUILD)/inputsynth-sim \
+	  --parse-only $(BUILD)/bench/parse-only --trivial $(BUILD)/bench/trivial-c \
+	  --trivial-cxx $(BUILD)/bench/trivial-cxx \
+	  --inputsynth $(BUILD)/inputsynth --commands-json $(BENCH_RESULTS)/commands.json \
+	  --work $(BENCH_RESULTS) | tee $(BENCH_RESULTS)/table.md
+
 # Hostile input (README, Checks): the sanitizer build and the fuzz target run by
 # `make test`, and `make fuzz`, `make stress`, `make lint`; each in a build of its own.
 ASAN_BUILD ?= build-asan

@@ -3,6 +3,9 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace channel {
 
 namespace {
@@ -45,10 +48,26 @@ size_t sequenceAt(std::string_view s, size_t at, bool &valid) {
   return length;
 }
 
+// Command lines are nearly always ASCII, and on a few dozen bytes a look for a high
+// bit, eight bytes at a time, costs a fraction of the full validation.
+bool isAscii(std::string_view s) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & kHighBits) != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0x80) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view repairUtf8(std::string_view line, std::string &scratch) {
-  if (simdjson::validate_utf8(line.data(), line.size())) return line;
+  if (isAscii(line) || simdjson::validate_utf8(line.data(), line.size())) return line;
   scratch.clear();
   for (size_t at = 0; at < line.size();) {
     bool valid = false;

@@ -83,6 +83,11 @@ const RepairCase kRepairs[] = {
     {"\xC3", FFFD},
     {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",  // the standard's example
      "a" FFFD FFFD FFFD "b" FFFD "c" FFFD FFFD "d"},
+    // Long ASCII runs are checked eight bytes at a time: a bad byte in a later word,
+    // and in the bytes after the last whole word.
+    {"0123456789ab\x80xyzwvuts", "0123456789ab" FFFD "xyzwvuts"},
+    {"0123456789abcdefghij\x80", "0123456789abcdefghij" FFFD},
+    {"0123456789abcdefghijklmnopqrstuvwxyz", "0123456789abcdefghijklmnopqrstuvwxyz"},
 };
 
 TEST(Utf8Repair, MaximalSubpartsBecomeReplacementCharacters) {

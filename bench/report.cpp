@@ -1,0 +1,326 @@
+// inputsynth-bench: runs the whole-process measurements (throughput, start-up, the
+// X11 row), reads the per-command figures of command_bench, and prints one table.
+#include <simdjson.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/lines.h"
+#include "bench/timing.h"
+#include "bench/x11_row.h"
+#include "channel/dispatch.h"
+
+namespace {
+
+struct Options {
+  std::string sim, parseOnly, trivial, trivialCxx, inputsynth, commandsJson, work = ".";
+  uint64_t lines = 1000000;
+  int rounds = 5;
+  int startupRuns = 1000;
+  uint64_t x11Actions = 20000;
+  int x11Rounds = 3;
+};
+
+[[noreturn]] void usage(const std::string &problem) {
+  std::fprintf(stderr,
+               "inputsynth-bench: %s\n"
+               "usage: inputsynth-bench --sim PATH --parse-only PATH --trivial PATH\n"
+               "         [--trivial-cxx PATH] [--inputsynth PATH] [--commands-json PATH]\n"
+               "         [--work DIR]\n"
+               "         [--lines N] [--rounds N] [--startup-runs N]\n"
+               "         [--x11-actions N] [--x11-rounds N]\n",
+               problem.c_str());
+  std::exit(2);
+}
+
+Options parse(int argc, char **argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    if (i + 1 >= argc) usage(name + " wants a value");
+    std::string value = argv[++i];
+    auto number = [&] {
+      char *end = nullptr;
+      unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n == 0) usage(name + " wants a positive number");
+      return n;
+    };
+    if (name == "--sim") {
+      options.sim = value;
+    } else if (name == "--parse-only") {
+      options.parseOnly = value;
+    } else if (name == "--trivial") {
+      options.trivial = value;
+    } else if (name == "--trivial-cxx") {
+      options.trivialCxx = value;
+    } else if (name == "--inputsynth") {
+      options.inputsynth = value;
+    } else if (name == "--commands-json") {
+      options.commandsJson = value;
+    } else if (name == "--work") {
+      options.work = value;
+    } else if (name == "--lines") {
+      options.lines = number();
+    } else if (name == "--rounds") {
+      options.rounds = static_cast<int>(number());
+    } else if (name == "--startup-runs") {
+      options.startupRuns = static_cast<int>(number());
+    } else if (name == "--x11-actions") {
+      options.x11Actions = number();
+    } else if (name == "--x11-rounds") {
+      options.x11Rounds = static_cast<int>(number());
+    } else {
+      usage("unknown option " + name);
+    }
+  }
+  if (options.sim.empty() || options.parseOnly.empty() || options.trivial.empty()) {
+    usage("--sim, --parse-only and --trivial are needed");
+  }
+  return options;
+}
+
+struct Row {
+  std::string figure, ours, reference, ratio;
+};
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// 1234567 as "1,234,567".
+std::string grouped(double value) {
+  std::string digits = std::to_string(static_cast<unsigned long long>(value + 0.5));
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+[[noreturn]] void die(const std::string &message) {
+  std::fprintf(stderr, "inputsynth-bench: %s\n", message.c_str());
+  std::exit(1);
+}
+
+void throughput(const Options &options, std::vector<Row> &rows, std::vector<std::string> &notes) {
+  std::string file = options.work + "/commands.jsonl";
+  bench::StreamMix mix;
+  {
+    std::string stream = bench::mixedStream(options.lines, 1, &mix);
+    std::ofstream out(file, std::ios::binary);
+    out << stream;
+    if (!out) die("cannot write " + file);
+  }
+  // The reference must see the lines the product sees.
+  std::string counted = options.work + "/parse-only.txt";
+  if (!bench::timeRun({options.parseOnly}, file, counted).ok) die("parse-only failed");
+  std::ifstream in(counted);
+  unsigned long lines = 0;
+  in >> lines;
+  if (lines != options.lines) die("parse-only framed a different number of lines");
+
+  std::vector<double> sim, simCpu, parseOnly, cat;
+  for (int round = 0; round < options.rounds; ++round) {
+    bench::Run a = bench::timeRun({options.sim, "--trace", "none"}, file, "/dev/null");
+    bench::Run b = bench::timeRun({options.parseOnly}, file, "/dev/null");
+    bench::Run c = bench::timeRun({"cat"}, file, "/dev/null");
+    if (!a.ok || !b.ok || !c.ok) die("a throughput run failed");
+    sim.push_back(a.seconds);
+    simCpu.push_back(a.cpuSeconds);
+    parseOnly.push_back(b.seconds);
+    cat.push_back(c.seconds);
+  }
+  double n = static_cast<double>(options.lines);
+  double ours = n / bench::median(sim);
+  double parsed = n / bench::median(parseOnly);
+  double copied = n / bench::median(cat);
+  std::string label = grouped(n) + " mixed lines";
+  rows.push_back({"commands/s, " + label + ", `inputsynth-sim --trace none` vs parse-only",
+                  grouped(ours), grouped(parsed), fixed(ours / parsed, 2)});
+  rows.push_back({"commands/s, the same, vs `cat file > /dev/null` (lines/s)", grouped(ours),
+                  grouped(copied), fixed(ours / copied, 3)});
+  notes.push_back("Throughput target: at least 1,000,000 commands/s on one core; " +
+                  std::string(ours >= 1e6 ? "met" : "missed") + " (one thread; " +
+                  fixed(bench::median(simCpu) / bench::median(sim), 2) +
+                  " CPU-seconds per second of the run). The file (" + grouped(n) +
+                  " lines) holds " + grouped(static_cast<double>(mix.moves)) + " moves, " +
+                  grouped(static_cast<double>(mix.relativeMoves)) + " relative moves, " +
+                  grouped(static_cast<double>(mix.clicks)) + " press/release lines, " +
+                  grouped(static_cast<double>(mix.keys)) + " key lines, " +
+                  grouped(static_cast<double>(mix.texts)) + " texts, " +
+                  grouped(static_cast<double>(mix.scrolls)) + " scrolls and " +
+                  grouped(static_cast<double>(mix.dropped)) + " bad lines; medians of " +
+                  std::to_string(options.rounds) + " alternating rounds.");
+}
+
+void startUp(const Options &options, std::vector<Row> &rows, std::vector<std::string> &notes) {
+  std::vector<double> ours, trivial, trivialCxx;
+  for (int run = 0; run < options.startupRuns; ++run) {
+    bench::Run a = bench::timeRun({options.sim, "--trace", "none"}, "/dev/null", "/dev/null");
+    bench::Run b = bench::timeRun({options.trivial}, "/dev/null", "/dev/null");
+    if (!a.ok || !b.ok) die("a start-up run failed");
+    ours.push_back(a.seconds);
+    trivial.push_back(b.seconds);
+    if (options.trivialCxx.empty()) continue;
+    bench::Run c = bench::timeRun({options.trivialCxx}, "/dev/null", "/dev/null");
+    if (!c.ok) die("a start-up run failed");
+    trivialCxx.push_back(c.seconds);
+  }
+  double a = bench::median(ours) * 1e3, b = bench::median(trivial) * 1e3;
+  rows.push_back(
+      {"start-up to exit, ms, `inputsynth-sim --trace none < /dev/null` vs a C program "
+       "that writes one line (target ≤ 1.3)",
+       fixed(a, 3), fixed(b, 3), fixed(a / b, 2)});
+  if (!trivialCxx.empty()) {
+    double c = bench::median(trivialCxx) * 1e3;
+    rows.push_back(
+        {"start-up to exit, ms, the same vs an empty C++ program linked with "
+         "libsimdjson (the floor of the libraries loaded)",
+         fixed(a, 3), fixed(c, 3), fixed(a / c, 2)});
+  }
+  notes.push_back("Start-up: medians of " + std::to_string(options.startupRuns) +
+                  " alternating runs of each, spawn to reaped exit.");
+}
+
+// Google Benchmark's JSON: the median of each benchmark, or its single run.
+struct Figure {
+  double nanoseconds = 0;
+  std::string error;
+};
+
+std::map<std::string, Figure> readCommandFigures(const std::string &path) {
+  std::map<std::string, Figure> figures;
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.load(path).get(root) != simdjson::SUCCESS) die("cannot read " + path);
+  simdjson::dom::array list;
+  if (root["benchmarks"].get_array().get(list) != simdjson::SUCCESS) die(path + ": no benchmarks");
+  for (simdjson::dom::element entry : list) {
+    std::string_view name, aggregate, unit = "ns";
+    if (entry["run_name"].get_string().get(name) != simdjson::SUCCESS) continue;
+    if (entry["aggregate_name"].get_string().get(aggregate) == simdjson::SUCCESS &&
+        aggregate != "median") {
+      continue;
+    }
+    Figure figure;
+    bool failed = false;
+    if (entry["error_occurred"].get_bool().get(failed) == simdjson::SUCCESS && failed) {
+      std::string_view message = "failed";
+      if (entry["error_message"].get_string().get(message) != simdjson::SUCCESS) message = "failed";
+      figure.error = std::string(message);
+    }
+    double time = 0;
+    // CPU time: a busy machine preempts the benchmark, and that is no cost of ours.
+    if (entry["cpu_time"].get_double().get(time) != simdjson::SUCCESS) time = 0;
+    if (entry["time_unit"].get_string().get(unit) != simdjson::SUCCESS) unit = "ns";
+    double scale = unit == "ns" ? 1 : unit == "us" ? 1e3 : unit == "ms" ? 1e6 : 1e9;
+    figure.nanoseconds = time * scale;
+    figures[std::string(name)] = figure;
+  }
+  return figures;
+}
+
+void perCommand(const Options &options, std::vector<Row> &rows, std::vector<std::string> &notes) {
+  if (options.commandsJson.empty()) {
+    notes.push_back("Per-command figures: not measured (no --commands-json).");
+    return;
+  }
+  auto figures = readCommandFigures(options.commandsJson);
+  std::vector<std::string> names;
+  for (const auto &handler : channel::handlers()) names.emplace_back(handler.code);
+  names.emplace_back("dropped");
+  names.emplace_back("mixed");
+  int missed = 0;
+  for (const auto &name : names) {
+    const Figure &ours = figures["EndToEnd/" + name];
+    const Figure &decoder = figures["Decoder/" + name];
+    const Figure &framing = figures["Framing/" + name];
+    std::string what = name == "dropped" ? "a dropped line (7 kinds)"
+                       : name == "mixed" ? "a line of the throughput mix"
+                                         : "a `" + name + "` line";
+    std::string figure = what + ", ns: end to end vs simdjson parse (framing alone " +
+                         fixed(framing.nanoseconds, 1) + ")";
+    if (!ours.error.empty() || ours.nanoseconds == 0 || decoder.nanoseconds == 0) {
+      rows.push_back(
+          {figure, ours.error.empty() ? "not measured" : "error: " + ours.error, "", ""});
+      ++missed;
+      continue;
+    }
+    double ratio = ours.nanoseconds / decoder.nanoseconds;
+    if (ratio > 2) ++missed;
+    rows.push_back(
+        {figure, fixed(ours.nanoseconds, 1), fixed(decoder.nanoseconds, 1), fixed(ratio, 2)});
+  }
+  std::string sample = bench::sampleFor("mv").empty() ? "" : std::string(bench::sampleFor("mv"));
+  notes.push_back(
+      "Per-command target: end to end within 2x the parse alone (at least half the "
+      "decoder's rate); " +
+      (missed == 0 ? std::string("met by every line")
+                   : std::to_string(missed) + " line(s) miss it") +
+      ". Medians of Google Benchmark repetitions; the lines are in bench/lines.cpp, "
+      "e.g. " +
+      sample + ".");
+}
+
+void x11Row(const Options &options, std::vector<Row> &rows, std::vector<std::string> &notes) {
+  std::string program = options.inputsynth.empty() ? "inputsynth" : options.inputsynth;
+  bench::X11Figures x11 =
+      bench::measureX11(program, options.work, options.x11Actions, options.x11Rounds);
+  std::string figure = "actions/s into Xvfb, `inputsynth` vs `xdotool -` (target ≥ 20)";
+  if (!x11.measured) {
+    rows.push_back({figure, "not measured", "", ""});
+    notes.push_back("X11 row: " + x11.note + ".");
+    return;
+  }
+  rows.push_back({figure, grouped(x11.oursPerSecond), grouped(x11.xdotoolPerSecond),
+                  fixed(x11.oursPerSecond / x11.xdotoolPerSecond, 1)});
+  notes.push_back("X11 row: " + grouped(static_cast<double>(x11.actions)) +
+                  " actions (70% moves, 15% clicks, 15% key strokes; xdotool with `--delay 0`), "
+                  "timed until the last move reached the server; medians of " +
+                  std::to_string(options.x11Rounds) + " alternating rounds.");
+}
+
+std::string cpuModel() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      size_t colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+  }
+  return "unknown CPU";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options options = parse(argc, argv);
+  std::vector<Row> rows;
+  std::vector<std::string> notes;
+  perCommand(options, rows, notes);
+  throughput(options, rows, notes);
+  startUp(options, rows, notes);
+  x11Row(options, rows, notes);
+
+  std::printf("Machine: %ld cores (nproc), %s; %s %s, %s build.\n\n", sysconf(_SC_NPROCESSORS_ONLN),
+              cpuModel().c_str(), INPUTSYNTH_BENCH_COMPILER, INPUTSYNTH_BENCH_COMPILER_VERSION,
+              INPUTSYNTH_BENCH_BUILD_TYPE);
+  std::printf("| figure | ours | reference | ratio |\n|---|---:|---:|---:|\n");
+  for (const auto &row : rows) {
+    std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.ours.c_str(),
+                row.reference.c_str(), row.ratio.c_str());
+  }
+  std::printf("\n");
+  for (const auto &note : notes) std::printf("- %s\n", note.c_str());
+  return 0;
+}
