@@ -2,6 +2,10 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# simdjson's source, fetched once (scripts/fetch-simdjson) and built into the programs.
+DEPS ?= .deps
+SIMDJSON_SOURCE := $(abspath $(DEPS))/simdjson
+CONFIGURE = cmake -S . -G Ninja "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON_SOURCE)" $(CMAKE_FLAGS)
 
 BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
 # inputsynth on an X display, and the private X server of its tests.
@@ -13,9 +17,10 @@ all: build
 
 packages:
 	@scripts/need-packages $(BUILD_PACKAGES) $(X11_PACKAGES)
+	@scripts/fetch-simdjson $(SIMDJSON_SOURCE)
 
 $(BUILD)/build.ninja: | packages
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	$(CONFIGURE) -B $(BUILD)
 
 build: packages $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -64,7 +69,8 @@ BENCH_RESULTS = $(BUILD)/bench-results
 .PHONY: bench
 bench:
 	@scripts/need-packages $(BUILD_PACKAGES) $(X11_PACKAGES) $(BENCH_PACKAGES)
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	@scripts/fetch-simdjson $(SIMDJSON_SOURCE)
+	@$(CONFIGURE) -B $(BUILD) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@mkdir -p $(BENCH_RESULTS)
 	$(BUILD)/bench/command_bench --benchmark_min_time=0.2 --benchmark_repetitions=5 \
@@ -93,7 +99,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_check
 test: test-asan test-fuzz
 
 $(ASAN_BUILD)/build.ninja: | packages
-	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE)"
+	$(CONFIGURE) -B $(ASAN_BUILD) "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE)"
 
 # The library, the unit tests and the process tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer: any report ends its test with a failure.
@@ -102,13 +108,14 @@ test-asan: packages $(ASAN_BUILD)/build.ninja
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 $(FUZZ_BUILD)/build.ninja:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DINPUTSYNTH_FUZZER=ON \
+	$(CONFIGURE) -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DINPUTSYNTH_FUZZER=ON \
 	  -DBUILD_TESTING=OFF "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE) -fsanitize=fuzzer-no-link"
 
 # libFuzzer over the whole loop for FUZZ_SECONDS (FUZZ_JOBS processes); new inputs
 # go to $(FUZZ_BUILD)/corpus, findings to $(FUZZ_BUILD)/findings.
 fuzz:
 	@scripts/need-packages $(BUILD_PACKAGES) $(FUZZ_PACKAGES)
+	@scripts/fetch-simdjson $(SIMDJSON_SOURCE)
 	@$(MAKE) --no-print-directory fuzz-run
 
 fuzz-run: $(FUZZ_BUILD)/build.ninja
