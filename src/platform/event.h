@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,11 @@ struct __CGEvent : CFObjectBase {
   __CGEvent();
   ~__CGEvent() override;
   platform::EventData data;
+
+  // Every command creates and releases an event or two: their memory is kept for
+  // the next ones instead of going back to the allocator each time.
+  static void *operator new(size_t size);
+  static void operator delete(void *memory, size_t size);
 };
 
 struct __CGEventSource : CFObjectBase {

@@ -1,5 +1,7 @@
 // Quartz events as plain records: creation from a source, fields, flags, posting.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "platform/desktop.h"
 #include "platform/event.h"
@@ -21,6 +23,38 @@ CGEventRef createFromSource(platform::EventKind kind, CGEventType type) {
 
 __CGEvent::__CGEvent() { ++eventsAlive; }
 __CGEvent::~__CGEvent() { --eventsAlive; }
+
+namespace {
+// Released event records, for the next ones: a command holds at most two events at
+// a time, so a few suffice. Under a sanitizer every record is its own allocation,
+// so that a use after release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define INPUTSYNTH_EVENT_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INPUTSYNTH_EVENT_POOL 0
+#endif
+#endif
+#ifndef INPUTSYNTH_EVENT_POOL
+#define INPUTSYNTH_EVENT_POOL 1
+#endif
+constexpr size_t kPooledEvents = INPUTSYNTH_EVENT_POOL ? 4 : 0;
+std::array<void *, kPooledEvents> pooled{};
+size_t pooledCount = 0;
+}  // namespace
+
+void *__CGEvent::operator new(size_t size) {
+  if (pooledCount > 0) return pooled[--pooledCount];
+  return ::operator new(size);
+}
+
+void __CGEvent::operator delete(void *memory, size_t size) {
+  if (pooledCount < kPooledEvents) {
+    pooled[pooledCount++] = memory;
+    return;
+  }
+  ::operator delete(memory, size);
+}
 
 namespace platform {
 

@@ -104,7 +104,8 @@ void track(HeldView &held, const platform::EventData &event) {
 void SimDesktop::post(const platform::EventData &event) {
   // The cursor follows every posted mouse event, wherever it lands.
   if (isMouseEvent(event.type)) cursor = event.location;
-  track(held, event);
+  // What is pressed is read by tests, as the log is, and kept with it.
+  if (keepLog) track(held, event);
   if (trace == nullptr && !keepLog) return;  // nothing keeps the event: no copy of it
   Posted entry;
   entry.event = event;

@@ -16,7 +16,8 @@ namespace sim {
 
 using platform::Creation;
 
-// What the desktop takes to be pressed, kept from the posted events alone.
+// What the desktop takes to be pressed, kept from the posted events alone (while
+// the desktop keeps its log).
 struct HeldView {
   // Presses not yet matched by a release, per platform button: indices 0 and 5
   // both press the left button, and it is up only when both were released.
@@ -48,7 +49,8 @@ class SimDesktop final : public platform::Desktop {
   std::set<Creation> failing;
   // Unset: the real wall clock.
   std::optional<double> clock;
-  // Whether to keep the in-memory log (off where memory must stay bounded).
+  // Whether to keep the in-memory log and the held view (off where memory must stay
+  // bounded, and where nothing reads them).
   bool keepLog = true;
   // Where each posted event and check is written as a trace line; null for none.
   std::FILE *trace = nullptr;
