@@ -53,16 +53,29 @@ void appendUtf16(std::string_view utf8, std::vector<UniChar> &units) {
   }
 }
 
+// Buffers kept from one text to the next, so that typing allocates nothing; after
+// a long text they are given back.
+struct TextBuffers {
+  std::string scratch;
+  std::vector<UniChar> units;
+
+  static constexpr size_t kKeptUnits = 4096;
+  void trim() {
+    if (units.capacity() > kKeptUnits) std::vector<UniChar>().swap(units);
+    if (scratch.capacity() > kKeptUnits) std::string().swap(scratch);
+  }
+};
+TextBuffers buffers;
+
 // The units of the text. The decoder refuses lone surrogate escapes and the channel
 // repairs bad bytes, so the text is well-formed; it is repaired once more here so
 // that no other caller can make the decoding read past the end.
-std::vector<UniChar> utf16Units(std::string_view text) {
-  std::string scratch;
-  std::string_view utf8 = channel::repairUtf8(text, scratch);
-  std::vector<UniChar> units;
-  units.reserve(utf8.size());
-  appendUtf16(utf8, units);
-  return units;
+const std::vector<UniChar> &utf16Units(std::string_view text) {
+  std::string_view utf8 = channel::repairUtf8(text, buffers.scratch);
+  buffers.units.clear();
+  buffers.units.reserve(utf8.size());
+  appendUtf16(utf8, buffers.units);
+  return buffers.units;
 }
 
 void typeChunk(const UniChar *units, size_t count) {
@@ -107,7 +120,7 @@ void key(CGKeyCode code, bool down) {
 }
 
 void typeText(std::string_view text) {
-  std::vector<UniChar> units = utf16Units(text);
+  const std::vector<UniChar> &units = utf16Units(text);
   for (size_t begin = 0; begin < units.size();) {
     size_t end = std::min(begin + kTextChunkUnits, units.size());
     // Both halves of a character beyond the BMP travel in one event.
@@ -118,6 +131,7 @@ void typeText(std::string_view text) {
     typeChunk(units.data() + begin, end - begin);
     begin = end;
   }
+  buffers.trim();
 }
 
 void handleKeyDown(const channel::Command &command) {
