@@ -154,6 +154,11 @@ PointerState Observer::pointer() {
   return {x, y, mask};
 }
 
+void Observer::warp(int x, int y) {
+  XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+  take();
+}
+
 std::vector<unsigned> Observer::keysDown() {
   char keys[32];
   XQueryKeymap(display_, keys);

@@ -44,6 +44,9 @@ class Observer {
   const std::string &text() const { return text_; }
 
   PointerState pointer();
+  // Moves the pointer as another client (or the real mouse) would, and drops what
+  // that move made the server send.
+  void warp(int x, int y);
   // Keycodes that the server holds down now.
   std::vector<unsigned> keysDown();
   // The keycode of a key by its XKB name, 0 when the keymap has none.

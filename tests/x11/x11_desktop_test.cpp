@@ -62,8 +62,8 @@ class X11Desktop : public ::testing::Test {
     return process;
   }
 
-  // Writes the lines and a "chk", and returns its reply: inputsynth syncs every event
-  // with the server, so once the reply is here the server has taken them all.
+  // Writes the lines and a "chk", and returns its reply: inputsynth answers a "chk"
+  // only once the server has taken everything before it.
   std::string send(proc::Process &process, const std::string &lines) {
     process.write(lines + "{\"t\":\"chk\"}\n");
     bool ok = false;
@@ -182,6 +182,40 @@ TEST_F(X11Desktop, ButtonIndicesPressTheirXButtons) {
     EXPECT_FALSE(buttons[1].press);
     EXPECT_EQ(buttons[0].detail, c.xButton);
     EXPECT_EQ(buttons[1].detail, c.xButton);
+  }
+  expectCleanExit(*inputsynth);
+}
+
+// Between commands the pointer may be moved by someone else: a press without a point
+// is where the pointer is now, and one with a point goes there even if inputsynth
+// last found the pointer at that very point.
+TEST_F(X11Desktop, PressesFindThePointerThatAnotherClientMoved) {
+  struct Step {
+    int warpX, warpY;  // where another client puts the pointer first; -1: nowhere
+    const char *line;
+    bool press;
+    int x, y;    // where the press or release must land
+    bool moves;  // whether inputsynth must move the pointer for it
+  } steps[] = {
+      {100, 100, R"({"t":"md","b":0})", true, 100, 100, false},
+      {300, 200, R"({"t":"mu","b":0})", false, 300, 200, false},
+      {500, 400, R"({"t":"md","b":0})", true, 500, 400, false},
+      // inputsynth last read 500,400; the pointer is elsewhere now.
+      {700, 600, R"({"t":"mu","x":500,"y":400,"b":0})", false, 500, 400, true},
+      {-1, -1, R"({"t":"md","x":500,"y":400,"b":0})", true, 500, 400, false},
+      {20, 30, R"({"t":"mu","b":0})", false, 20, 30, false},
+  };
+  auto inputsynth = start();
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.line);
+    if (step.warpX >= 0) observer_->warp(step.warpX, step.warpY);
+    auto seen = seenAfter(*inputsynth, std::string(step.line) + "\n");
+    auto buttons = only(seen, Seen::button);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].press, step.press);
+    EXPECT_EQ(buttons[0].x, step.x);
+    EXPECT_EQ(buttons[0].y, step.y);
+    EXPECT_EQ(only(seen, Seen::rawMotion).empty(), !step.moves);
   }
   expectCleanExit(*inputsynth);
 }

@@ -1,5 +1,7 @@
 // The X11 desktop: every posted event replayed into the X server through XTest and
-// synced at once, so each command has reached the server before the next is read.
+// flushed at once, so each command has reached the server before the next is read.
+// Only what needs an answer waits for one: a round trip per event would bound the
+// rate by the server's latency.
 #include "platform/x11/x11_desktop.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/x11/key_names.h"
+#include "platform/x11/send.h"
 #include "platform/x11/text_keys.h"
 #include "platform/x11/wheel.h"
 
@@ -60,6 +63,12 @@ struct X11Desktop::Server {
   int64_t carriedVertical = 0;
   int64_t carriedHorizontal = 0;
   char16_t pendingHigh = 0;
+  // Where cursorLocation() last found the pointer, until the next post returns: the
+  // press that a command makes at the point it just read needs no second query. Never
+  // kept across commands, between which the real mouse may move.
+  bool pointerKnown = false;
+  int knownX = 0;
+  int knownY = 0;
 
   bool live() const { return display != nullptr && !lost; }
   bool usable() const { return live() && hasXTest; }
@@ -148,15 +157,26 @@ unsigned int xButton(CGMouseButton button) {
   }
 }
 
-// A press or release happens where the event says: the pointer goes there first,
-// unless it is there already (a redundant motion would reach clients as one).
-void pressAt(Server &server, const EventData &event, bool down) {
+// The pointer's position on the server: a round trip.
+void queryPointer(Server &server, int &x, int &y) {
   Window rootReturn = 0, child = 0;
-  int x = 0, y = 0, windowX = 0, windowY = 0;
+  int windowX = 0, windowY = 0;
   unsigned int mask = 0;
   XQueryPointer(server.display, server.root, &rootReturn, &child, &x, &y, &windowX, &windowY,
                 &mask);
-  if (x != toX(event.location.x) || y != toX(event.location.y)) moveTo(server, event.location);
+}
+
+// A press or release happens where the event says: the pointer goes there first,
+// unless it is there already (a redundant motion would reach clients as one).
+void pressAt(Server &server, const EventData &event, bool down) {
+  int wantedX = toX(event.location.x), wantedY = toX(event.location.y);
+  bool there = server.pointerKnown && server.knownX == wantedX && server.knownY == wantedY;
+  if (!there) {
+    int x = 0, y = 0;
+    queryPointer(server, x, y);
+    there = x == wantedX && y == wantedY;
+  }
+  if (!there) moveTo(server, event.location);
   XTestFakeButtonEvent(server.display, xButton(event.button), down ? True : False, CurrentTime);
 }
 
@@ -263,6 +283,9 @@ X11Desktop::~X11Desktop() {
 
 void X11Desktop::finish() {
   Server &server = *server_;
+  if (!server.live()) return;
+  // Everything posted has been taken before the process goes or the keymap changes.
+  XSync(server.display, False);
   if (!server.live() || !server.lent) return;
   std::this_thread::sleep_until(server.lastText + kLendingGrace);
   KeySym nothing = NoSymbol;
@@ -286,35 +309,38 @@ CGEventFlags X11Desktop::creationFlags() { return 0; }
 CGPoint X11Desktop::cursorLocation() {
   Server &server = *server_;
   if (!server.live()) return CGPoint{0, 0};
-  Window rootReturn = 0, child = 0;
-  int x = 0, y = 0, windowX = 0, windowY = 0;
-  unsigned int mask = 0;
-  XQueryPointer(server.display, server.root, &rootReturn, &child, &x, &y, &windowX, &windowY,
-                &mask);
+  int x = 0, y = 0;
+  queryPointer(server, x, y);
+  server.pointerKnown = server.live();
+  server.knownX = x;
+  server.knownY = y;
   return CGPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
 }
 
 void X11Desktop::post(const EventData &event) {
   Server &server = *server_;
-  if (!server.usable()) return;
-  switch (event.kind) {
-    case EventKind::mouse:
-      postMouse(server, event);
-      break;
-    case EventKind::keyboard:
-      if (event.hasUnits) {
-        postText(server, event);
-      } else {
-        postKey(server, event);
-      }
-      break;
-    case EventKind::scroll:
-      postScroll(server, event);
-      break;
-    case EventKind::empty:
-      return;
+  if (server.usable()) {
+    switch (event.kind) {
+      case EventKind::mouse:
+        postMouse(server, event);
+        break;
+      case EventKind::keyboard:
+        if (event.hasUnits) {
+          postText(server, event);
+        } else {
+          postKey(server, event);
+        }
+        break;
+      case EventKind::scroll:
+        postScroll(server, event);
+        break;
+      case EventKind::empty:
+        break;
+    }
+    if (server.live()) sendBuffered(server.display);
   }
-  if (server.live()) XSync(server.display, False);
+  // What cursorLocation() read was for this event only.
+  server.pointerKnown = false;
 }
 
 std::vector<CGRect> X11Desktop::activeDisplays() {
@@ -341,8 +367,14 @@ std::vector<CGRect> X11Desktop::activeDisplays() {
   return displays;
 }
 
-// There is no permission to ask for on X: a display with XTest takes our events.
-bool X11Desktop::accessibilityTrusted(bool) { return server_->usable(); }
+// There is no permission to ask for on X: a display with XTest takes our events. The
+// round trip makes the answer current: a server that went away since the last event
+// is noticed, and everything posted before has been taken when the answer is given.
+bool X11Desktop::accessibilityTrusted(bool) {
+  Server &server = *server_;
+  if (server.live()) XSync(server.display, False);
+  return server.usable();
+}
 
 double X11Desktop::wallClock() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
