@@ -14,6 +14,8 @@
 namespace channel {
 
 namespace {
+// One code a line.
+// clang-format off
 constexpr std::array kHandlers{
     Handler{"mv", synth::handleMove},
     Handler{"md", synth::handleMouseDown},
@@ -26,6 +28,7 @@ constexpr std::array kHandlers{
     Handler{"reset", synth::handleReset},
     Handler{"chk", handleCheck},
 };
+// clang-format on
 }  // namespace
 
 std::span<const Handler> handlers() { return kHandlers; }

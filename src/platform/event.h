@@ -63,7 +63,7 @@ struct __CGEvent : CFObjectBase {
   // Every command creates and releases an event or two: their memory is kept for
   // the next ones instead of going back to the allocator each time.
   static void *operator new(size_t size);
-  static void operator delete(void *memory, size_t size);
+  static void operator delete(void *memory);
 };
 
 struct __CGEventSource : CFObjectBase {

@@ -48,12 +48,12 @@ void *__CGEvent::operator new(size_t size) {
   return ::operator new(size);
 }
 
-void __CGEvent::operator delete(void *memory, size_t size) {
+void __CGEvent::operator delete(void *memory) {
   if (pooledCount < kPooledEvents) {
     pooled[pooledCount++] = memory;
     return;
   }
-  ::operator delete(memory, size);
+  ::operator delete(memory);
 }
 
 namespace platform {

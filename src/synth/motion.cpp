@@ -2,9 +2,11 @@
 // and scrolling in pixels.
 #include "synth/motion.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "platform/owned.h"
@@ -12,12 +14,23 @@
 
 namespace synth {
 
+namespace {
+constexpr size_t kFewDisplays = 16;
+}  // namespace
+
 CGRect desktopBounds() {
   // Status codes are not examined, and the second count is not read: an entry that
   // the second call leaves unfilled stays 0 and still takes part.
   uint32_t count = 0;
   CGGetActiveDisplayList(0, nullptr, &count);
-  std::vector<CGDirectDisplayID> displays(count, 0);
+  // The list of the usual few displays needs no allocation.
+  std::array<CGDirectDisplayID, kFewDisplays> few{};
+  std::vector<CGDirectDisplayID> many;
+  std::span<CGDirectDisplayID> displays(few.data(), count);
+  if (count > few.size()) {
+    many.assign(count, 0);
+    displays = many;
+  }
   CGGetActiveDisplayList(count, displays.data(), &count);
   CGRect bounds = CGRectNull;
   for (CGDirectDisplayID display : displays) bounds = CGRectUnion(bounds, CGDisplayBounds(display));

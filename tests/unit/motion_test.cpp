@@ -92,6 +92,14 @@ TEST_F(Motion, DesktopBoundsIsTheUnionOfTheActiveDisplays) {
 
   desktop().displays = {};
   EXPECT_TRUE(CGRectIsNull(synth::desktopBounds()));
+
+  // A wall of many displays in a row, the last one far to the right, counts whole.
+  desktop().displays.clear();
+  for (int i = 0; i < 40; ++i) desktop().displays.push_back({{100.0 * i, 0}, {100, 50}});
+  bounds = synth::desktopBounds();
+  EXPECT_EQ(bounds.origin.x, 0);
+  EXPECT_EQ(bounds.size.width, 4000);
+  EXPECT_EQ(bounds.size.height, 50);
 }
 
 TEST_F(Motion, RelativeMoveFollowsTheDisplaysOfTheMoment) {
