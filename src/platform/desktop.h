@@ -24,7 +24,8 @@ class Desktop {
   // The cursor location that a fresh event carries.
   virtual CGPoint cursorLocation() = 0;
   virtual void post(const EventData &event) = 0;
-  virtual std::vector<CGRect> activeDisplays() = 0;
+  // The active displays' rectangles, valid until the next call.
+  virtual const std::vector<CGRect> &activeDisplays() = 0;
   virtual bool accessibilityTrusted(bool prompt) = 0;
   virtual double wallClock() = 0;
 };

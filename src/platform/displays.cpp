@@ -41,7 +41,7 @@ CGRect CGRectUnion(CGRect r1, CGRect r2) {
 // Display identifiers are the positions in the desktop's list, from 1: 0 names no display.
 CGError CGGetActiveDisplayList(uint32_t maxDisplays, CGDirectDisplayID *activeDisplays,
                                uint32_t *displayCount) {
-  auto displays = platform::desktop().activeDisplays();
+  const auto &displays = platform::desktop().activeDisplays();
   auto count = static_cast<uint32_t>(displays.size());
   if (activeDisplays == nullptr) {
     if (displayCount != nullptr) *displayCount = count;
@@ -54,7 +54,7 @@ CGError CGGetActiveDisplayList(uint32_t maxDisplays, CGDirectDisplayID *activeDi
 }
 
 CGRect CGDisplayBounds(CGDirectDisplayID display) {
-  auto displays = platform::desktop().activeDisplays();
+  const auto &displays = platform::desktop().activeDisplays();
   if (display == 0 || display > displays.size()) return CGRect{{0, 0}, {0, 0}};
   return displays[display - 1];
 }

@@ -257,7 +257,7 @@ class WatchingDesktop final : public platform::Desktop {
   CGEventFlags creationFlags() override { return sim::desktop().creationFlags(); }
   CGPoint cursorLocation() override { return sim::desktop().cursorLocation(); }
   void post(const platform::EventData &event) override { sim::desktop().post(event); }
-  std::vector<CGRect> activeDisplays() override { return sim::desktop().activeDisplays(); }
+  const std::vector<CGRect> &activeDisplays() override { return sim::desktop().activeDisplays(); }
   bool accessibilityTrusted(bool prompt) override {
     return sim::desktop().accessibilityTrusted(prompt);
   }

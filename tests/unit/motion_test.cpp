@@ -339,7 +339,7 @@ class RecordingDesktop final : public platform::Desktop {
     calls.push_back("post");
     sim::desktop().post(event);
   }
-  std::vector<CGRect> activeDisplays() override {
+  const std::vector<CGRect> &activeDisplays() override {
     calls.push_back("displays");
     return sim::desktop().activeDisplays();
   }

@@ -113,7 +113,7 @@ void SimDesktop::post(const platform::EventData &event) {
   if (keepLog) log.push_back(std::move(entry));
 }
 
-std::vector<CGRect> SimDesktop::activeDisplays() { return displays; }
+const std::vector<CGRect> &SimDesktop::activeDisplays() { return displays; }
 
 bool SimDesktop::accessibilityTrusted(bool prompt) {
   bool answer =

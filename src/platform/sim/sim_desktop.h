@@ -69,7 +69,7 @@ class SimDesktop final : public platform::Desktop {
   CGEventFlags creationFlags() override;
   CGPoint cursorLocation() override;
   void post(const platform::EventData &event) override;
-  std::vector<CGRect> activeDisplays() override;
+  const std::vector<CGRect> &activeDisplays() override;
   bool accessibilityTrusted(bool prompt) override;
   double wallClock() override;
 };

@@ -67,6 +67,8 @@ struct X11Desktop::Server {
   // press that a command makes at the point it just read needs no second query. Never
   // kept across commands, between which the real mouse may move.
   bool pointerKnown = false;
+  // The monitors as activeDisplays() last read them.
+  std::vector<CGRect> displays;
   int knownX = 0;
   int knownY = 0;
 
@@ -343,9 +345,10 @@ void X11Desktop::post(const EventData &event) {
   server.pointerKnown = false;
 }
 
-std::vector<CGRect> X11Desktop::activeDisplays() {
+const std::vector<CGRect> &X11Desktop::activeDisplays() {
   Server &server = *server_;
-  std::vector<CGRect> displays;
+  std::vector<CGRect> &displays = server.displays;
+  displays.clear();
   if (!server.live()) return displays;
   if (server.hasMonitors) {
     int count = 0;

@@ -25,7 +25,7 @@ class X11Desktop final : public Desktop {
   CGEventFlags creationFlags() override;
   CGPoint cursorLocation() override;
   void post(const EventData &event) override;
-  std::vector<CGRect> activeDisplays() override;
+  const std::vector<CGRect> &activeDisplays() override;
   bool accessibilityTrusted(bool prompt) override;
   double wallClock() override;
 
