@@ -183,8 +183,8 @@ void startUp(const Options &options, std::vector<Row> &rows, std::vector<std::st
   if (!trivialCxx.empty()) {
     double c = bench::median(trivialCxx) * 1e3;
     rows.push_back(
-        {"start-up to exit, ms, the same vs an empty C++ program linked with "
-         "libsimdjson (the floor of the libraries loaded)",
+        {"start-up to exit, ms, the same vs a C++ program linked as ours is "
+         "(simdjson and the C++ runtime), which writes one line",
          fixed(a, 3), fixed(c, 3), fixed(a / c, 2)});
   }
   notes.push_back("Start-up: medians of " + std::to_string(options.startupRuns) +

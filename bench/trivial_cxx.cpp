@@ -1,5 +1,6 @@
-// The second start-up reference: a C++ program that loads the libraries the product
-// loads (simdjson, and through it the C++ library), writes one line and exits.
+// The second start-up reference: a C++ program linked as the product is (simdjson,
+// and the C++ runtime, built in where the build has simdjson's source), which
+// writes one line and exits.
 #include <simdjson.h>
 
 #include <cstdio>
