@@ -4,21 +4,18 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "channel/command.h"
 #include "platform/quartz.h"
-#include "synth/held_set.h"
 
 namespace synth {
-
-using ButtonSet = HeldSet<int64_t>;
-using KeySet = HeldSet<CGKeyCode>;
 
 struct InjectionState {
   CGEventSourceRef source = nullptr;  // may stay null: every constructor accepts that
   CGPoint pos{0, 0};
-  ButtonSet buttonsDown;  // ordered, so the lowest held index is the first
-  KeySet keysDown;
+  std::set<int64_t> buttonsDown;  // ordered, so the lowest held index is the first
+  std::set<CGKeyCode> keysDown;
   double lastClickTime = 0;
   CGPoint lastClickPos{-1000, -1000};
   int64_t lastClickButton = -1;

@@ -158,7 +158,7 @@ TEST_F(Buttons, IndicesAreKeptAndMappedToPlatformButtons) {
     SCOPED_TRACE(row.index);
     SetUp();
     synth::mouseDown(row.index);
-    EXPECT_EQ(state.buttonsDown, synth::ButtonSet{row.index});
+    EXPECT_EQ(state.buttonsDown, std::set<int64_t>{row.index});
     EXPECT_EQ(state.lastClickButton, row.index);
     synth::move();
     synth::mouseUp(row.index);
@@ -177,9 +177,9 @@ TEST_F(Buttons, DistinctIndicesAreHeldApart) {
   synth::mouseDown(0);
   desktop().clock = kT0 + 0.1;
   synth::mouseDown(5);
-  EXPECT_EQ(state.buttonsDown, (synth::ButtonSet{0, 5}));
+  EXPECT_EQ(state.buttonsDown, (std::set<int64_t>{0, 5}));
   synth::mouseUp(5);
-  EXPECT_EQ(state.buttonsDown, synth::ButtonSet{0}) << "releasing 5 leaves 0 held";
+  EXPECT_EQ(state.buttonsDown, std::set<int64_t>{0}) << "releasing 5 leaves 0 held";
   synth::move();
   auto posted = events();
   ASSERT_EQ(posted.size(), 4u);
@@ -196,7 +196,7 @@ TEST_F(Buttons, PressesAndReleasesAreNeverRefused) {
   synth::mouseDown(0);
   desktop().clock = kT0 + 0.1;
   synth::mouseDown(0);
-  EXPECT_EQ(state.buttonsDown, synth::ButtonSet{0});
+  EXPECT_EQ(state.buttonsDown, std::set<int64_t>{0});
   synth::mouseUp(0);
   EXPECT_TRUE(state.buttonsDown.empty()) << "one release empties it";
   // A release of what is not held is posted all the same, with the present count.
@@ -260,7 +260,7 @@ TEST_F(Buttons, APressThatCannotBePostedStillCounts) {
   EXPECT_EQ(state.clickCount, 2);
   EXPECT_EQ(state.lastClickTime, kT0 + 0.3);
   EXPECT_EQ(state.lastClickButton, 0);
-  EXPECT_EQ(state.buttonsDown, synth::ButtonSet{0});
+  EXPECT_EQ(state.buttonsDown, std::set<int64_t>{0});
 
   desktop().failing = {};
   desktop().clock = kT0 + 0.6;  // 0.6 s after the first press, 0.3 s after the second
@@ -326,9 +326,9 @@ TEST_F(Buttons, MdAndMuTakeTheirPlaceAndButtonFromTheCommand) {
     EXPECT_EQ(state.pos.x, row.at.x);
     EXPECT_EQ(state.pos.y, row.at.y);
     if (press) {
-      EXPECT_EQ(state.buttonsDown, synth::ButtonSet{row.index});
+      EXPECT_EQ(state.buttonsDown, std::set<int64_t>{row.index});
     } else {
-      EXPECT_EQ(state.buttonsDown, synth::ButtonSet{99}) << "only its own index is released";
+      EXPECT_EQ(state.buttonsDown, std::set<int64_t>{99}) << "only its own index is released";
     }
     auto posted = events();
     ASSERT_EQ(posted.size(), 1u);

@@ -46,7 +46,7 @@ TEST_P(KeyPressAndRelease, PostsItsEventsWithTheHeldFlags) {
   SCOPED_TRACE(code);
   desktop().physicalFlags = kPhysical;
   synth::key(code, true);
-  EXPECT_EQ(state.keysDown, synth::KeySet{code});
+  EXPECT_EQ(state.keysDown, std::set<CGKeyCode>{code});
   line(R"({"t":"mv","x":3,"y":4})");
   synth::key(code, false);
   EXPECT_TRUE(state.keysDown.empty());
@@ -140,11 +140,11 @@ TEST_F(SimTest, HeldModifiersRideOnEveryKindButText) {
 TEST_F(SimTest, RepeatedPressesAndUnheldReleasesAreStillPosted) {
   struct Row {
     const char *what;
-    synth::KeySet heldBefore;
+    std::set<CGKeyCode> heldBefore;
     std::vector<std::string> lines;
     std::vector<CGEventType> types;
     std::vector<CGEventFlags> flags;
-    synth::KeySet heldAfter;
+    std::set<CGKeyCode> heldAfter;
   };
   const Row rows[] = {
       {"a held key pressed again keeps one entry",
@@ -246,7 +246,7 @@ TEST_F(SimTest, KeyCommandsTakeOnlyCodesFrom0To65535) {
 // A desktop that notes, at each creation of a keyboard event, which keys were held.
 class WatchingDesktop final : public platform::Desktop {
  public:
-  std::vector<synth::KeySet> heldAtCreation;
+  std::vector<std::set<CGKeyCode>> heldAtCreation;
 
   bool creates(platform::Creation kind) override {
     if (kind == platform::Creation::keyDown || kind == platform::Creation::keyUp) {
@@ -272,8 +272,8 @@ TEST_F(SimTest, APressIsHeldBeforeItsEventIsMadeAndAReleaseAfter) {
   synth::key(kVK_Shift, true);
   synth::key(kVK_Shift, false);
   platform::installDesktop(&sim::desktop());
-  const synth::KeySet s{kVK_ANSI_S}, shift{kVK_Shift};
-  EXPECT_EQ(watching.heldAtCreation, (std::vector<synth::KeySet>{s, s, shift, shift}));
+  const std::set<CGKeyCode> s{kVK_ANSI_S}, shift{kVK_Shift};
+  EXPECT_EQ(watching.heldAtCreation, (std::vector<std::set<CGKeyCode>>{s, s, shift, shift}));
   EXPECT_EQ(events().size(), 4u);
 }
 
@@ -283,7 +283,7 @@ TEST_F(SimTest, KeyEventsThatCannotBeCreated) {
   line(R"({"t":"kd","k":56})");
   line(R"({"t":"kd","k":12})");
   EXPECT_TRUE(events().empty());
-  EXPECT_EQ(state.keysDown, (synth::KeySet{kVK_ANSI_Q, kVK_Shift}));
+  EXPECT_EQ(state.keysDown, (std::set<CGKeyCode>{kVK_ANSI_Q, kVK_Shift}));
   line(R"({"t":"mv","x":1,"y":1})");
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].flags, kCGEventFlagMaskShift);  // the unposted press still counts
@@ -412,7 +412,7 @@ TEST_F(SimTest, TextKeepsThePlatformFlagsAndTheHeldKeys) {
   auto posted = events();
   ASSERT_EQ(posted.size(), 6u);
   for (const auto &event : posted) EXPECT_EQ(event.flags, kPhysical);
-  EXPECT_EQ(state.keysDown, (synth::KeySet{kVK_ANSI_A, kVK_Shift}));
+  EXPECT_EQ(state.keysDown, (std::set<CGKeyCode>{kVK_ANSI_A, kVK_Shift}));
 }
 
 TEST_F(SimTest, TextEventsThatCannotBeCreated) {

@@ -33,8 +33,8 @@ std::ostream &operator<<(std::ostream &out, const Seen &seen) {
 
 struct ReleaseCase {
   const char *what;
-  synth::ButtonSet buttons;
-  synth::KeySet keys;
+  std::set<int64_t> buttons;
+  std::set<CGKeyCode> keys;
   std::set<platform::Creation> failing;
   // Each group in any order within itself; the groups in this order.
   std::vector<Seen> buttonUps;
