@@ -32,9 +32,17 @@ void setStartingValues() {
 
 CGEventFlags currentFlags() {
   CGEventFlags flags = 0;
-  for (CGKeyCode key : state.keysDown) {
-    auto entry = state.modifierFlags.find(key);
-    if (entry != state.modifierFlags.end()) flags |= entry->second;
+  // The same union either way; walking the smaller side keeps every event cheap
+  // when a controller holds many keys.
+  if (state.keysDown.size() <= state.modifierFlags.size()) {
+    for (CGKeyCode key : state.keysDown) {
+      auto entry = state.modifierFlags.find(key);
+      if (entry != state.modifierFlags.end()) flags |= entry->second;
+    }
+  } else {
+    for (const auto &[key, flag] : state.modifierFlags) {
+      if (state.keysDown.count(key) != 0) flags |= flag;
+    }
   }
   return flags;
 }

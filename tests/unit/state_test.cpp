@@ -28,6 +28,12 @@ struct FlagsCase {
   CGEventFlags flags;
 };
 
+// Every key code from `first` to `last`, and those of `more`.
+std::vector<CGKeyCode> codes(int first, int last, std::vector<CGKeyCode> more = {}) {
+  for (int code = first; code <= last; ++code) more.push_back(static_cast<CGKeyCode>(code));
+  return more;
+}
+
 const FlagsCase kFlags[] = {
     {{}, 0},
     {{kVK_Shift}, kCGEventFlagMaskShift},
@@ -46,6 +52,13 @@ const FlagsCase kFlags[] = {
     {{kVK_Command, kVK_RightShift, kVK_Option, kVK_RightControl, kVK_Function},
      kCGEventFlagMaskCommand | kCGEventFlagMaskShift | kCGEventFlagMaskAlternate |
          kCGEventFlagMaskControl | kCGEventFlagMaskSecondaryFn},
+    // More keys held than there are modifier keys.
+    {codes(0, 50), 0},
+    {codes(0, 50, {kVK_RightShift}), kCGEventFlagMaskShift},
+    {codes(0, 127), kCGEventFlagMaskCommand | kCGEventFlagMaskShift | kCGEventFlagMaskAlternate |
+                        kCGEventFlagMaskControl | kCGEventFlagMaskSecondaryFn},
+    {codes(1000, 1020, {kVK_Function, kVK_RightOption}),
+     kCGEventFlagMaskSecondaryFn | kCGEventFlagMaskAlternate},
 };
 
 class CurrentFlags : public SimTest, public ::testing::WithParamInterface<FlagsCase> {};
