@@ -187,6 +187,28 @@ std::vector<Case> cases() {
          }
          return s.write(block);
        }},
+      // Held input is remembered until it is released: the time per command must not
+      // grow with it, nor the final release take long.
+      {"every key code held, then end of input", 1,
+       [](Sink &s) {
+         std::string block;
+         for (int code = 65535; code >= 0; --code) {
+           block += R"({"t":"kd","k":)" + std::to_string(code) + "}\n";
+         }
+         return s.write(block) && s.write(kCheck);
+       }},
+      {"500,000 button indices held, then end of input", 1,
+       [](Sink &s) {
+         std::string block;
+         for (int index = 500'000; index > 0; --index) {
+           block += R"({"t":"md","b":)" + std::to_string(index) + "}\n";
+           if (block.size() > (1 << 16)) {
+             if (!s.write(block)) return false;
+             block.clear();
+           }
+         }
+         return s.write(block) && s.write(kCheck);
+       }},
       {"a text of a million characters", 1,
        [](Sink &s) {
          return s.write(R"({"t":"txt","s":")") && s.repeat('a', 1'000'000) && s.write("\"}\n") &&
@@ -200,7 +222,7 @@ std::vector<Case> cases() {
 int main() {
   std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading is reported, not fatal
   bool ok = true;
-  std::printf("%-34s %12s %9s  %s\n", "input", "peak RSS", "seconds", "verdict");
+  std::printf("%-48s %12s %9s  %s\n", "input", "peak RSS", "seconds", "verdict");
   for (const Case &c : cases()) {
     Result r = runCase(c);
     std::string verdict = "ok";
@@ -212,7 +234,7 @@ int main() {
     if (r.errorBytes != 0) verdict = "wrote to standard error";
     if (!r.exitedZero) verdict = "did not exit 0";
     if (verdict != "ok") ok = false;
-    std::printf("%-34s %8.1f MiB %9.2f  %s\n", c.name, static_cast<double>(r.peakKiB) / 1024,
+    std::printf("%-48s %8.1f MiB %9.2f  %s\n", c.name, static_cast<double>(r.peakKiB) / 1024,
                 r.seconds, verdict.c_str());
     std::fflush(stdout);
   }
