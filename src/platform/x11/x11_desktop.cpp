@@ -67,8 +67,12 @@ struct X11Desktop::Server {
   // press that a command makes at the point it just read needs no second query. Never
   // kept across commands, between which the real mouse may move.
   bool pointerKnown = false;
-  // The monitors as activeDisplays() last read them.
+  // The monitors as activeDisplays() last read them, and whether that reading still
+  // serves: the display calls of one measurement of the desktop share one round trip,
+  // and the cursor read or post that follows ends it, so it never serves another
+  // command.
   std::vector<CGRect> displays;
+  bool displaysKnown = false;
   int knownX = 0;
   int knownY = 0;
 
@@ -310,6 +314,7 @@ CGEventFlags X11Desktop::creationFlags() { return 0; }
 
 CGPoint X11Desktop::cursorLocation() {
   Server &server = *server_;
+  server.displaysKnown = false;
   if (!server.live()) return CGPoint{0, 0};
   int x = 0, y = 0;
   queryPointer(server, x, y);
@@ -341,15 +346,18 @@ void X11Desktop::post(const EventData &event) {
     }
     if (server.live()) sendBuffered(server.display);
   }
-  // What cursorLocation() read was for this event only.
+  // What cursorLocation() and activeDisplays() read was for this event only.
   server.pointerKnown = false;
+  server.displaysKnown = false;
 }
 
 const std::vector<CGRect> &X11Desktop::activeDisplays() {
   Server &server = *server_;
   std::vector<CGRect> &displays = server.displays;
+  if (server.displaysKnown && server.live()) return displays;
   displays.clear();
   if (!server.live()) return displays;
+  server.displaysKnown = true;
   if (server.hasMonitors) {
     int count = 0;
     XRRMonitorInfo *monitors = XRRGetMonitors(server.display, server.root, True, &count);
