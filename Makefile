@@ -42,13 +42,6 @@ test: test-main
 test-main: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Only the pointer suites: relative motion, scrolling, buttons and click counting
-# (test-main runs them too).
-.PHONY: test-pointer
-test-pointer: build
-	$(BUILD)/unit_tests --gtest_brief=1 --gtest_filter='Motion*:Buttons*'
-	$(BUILD)/process_tests --gtest_brief=1 --gtest_filter='Pointer*'
-
 # Only the X11 suite (test-main runs it too); each test says so when it must skip
 # because Xvfb cannot start.
 .PHONY: test-x11
