@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/typed_text.h"
+
 namespace {
 
+using platform::decodeUtf16;
 using platform::x11::chooseSpare;
-using platform::x11::decodeUtf16;
 using platform::x11::spareKeys;
 
 // A character keeps its keycode until every other spare has been used since: the

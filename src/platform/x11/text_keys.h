@@ -1,20 +1,11 @@
-// Text as X keysyms, and the rotation of spare keycodes that carry them.
+// The rotation of spare keycodes that carry the keysyms of typed text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace platform::x11 {
-
-// The keysym that types a code point, or 0 when no key types it (control characters
-// other than line breaks and tabs).
-unsigned long keysymFor(char32_t codePoint);
-
-// The code points of UTF-16 text. A high surrogate at the end waits in `pendingHigh`
-// for the low one that begins the next piece; lone surrogates are dropped.
-std::vector<char32_t> decodeUtf16(char16_t &pendingHigh, std::u16string_view units);
 
 // Keycodes that the keymap left without keysyms, lent to text one character at a time.
 // A mapping stays until its keycode is needed again, the least recently used first,

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/typed_text.h"
 #include "platform/x11/key_names.h"
 #include "platform/x11/send.h"
 #include "platform/x11/text_keys.h"
