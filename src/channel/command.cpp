@@ -2,6 +2,10 @@
 #include "channel/command.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "channel/diagnostics.h"
 
 namespace channel {
 
@@ -58,6 +62,25 @@ std::optional<int64_t> readInteger(const Command &command, std::string_view name
     default:
       return std::nullopt;
   }
+}
+
+double readFloatOr(const Command &command, std::string_view name, double fallback) {
+  if (auto value = readFloat(command, name)) return *value;
+  if (logging) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%g", fallback);
+    logUnusable(command, name, "a number", std::string("taken as ") + digits);
+  }
+  return fallback;
+}
+
+int64_t readIntegerOr(const Command &command, std::string_view name, int64_t fallback) {
+  if (auto value = readInteger(command, name)) return *value;
+  if (logging) {
+    logUnusable(command, name, "a whole number in the signed 64-bit range",
+                "taken as " + std::to_string(fallback));
+  }
+  return fallback;
 }
 
 }  // namespace channel

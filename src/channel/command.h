@@ -31,4 +31,8 @@ std::optional<double> readFloat(const Command &command, std::string_view name);
 // integer: a JSON number whose value is whole and within the signed 64-bit range.
 std::optional<int64_t> readInteger(const Command &command, std::string_view name);
 
+// The float or integer reading, or `fallback` when the member does not qualify.
+double readFloatOr(const Command &command, std::string_view name, double fallback);
+int64_t readIntegerOr(const Command &command, std::string_view name, int64_t fallback);
+
 }  // namespace channel

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "channel/diagnostics.h"
 #include "channel/say.h"
 #include "platform/quartz.h"
 #include "synth/buttons.h"
@@ -39,16 +40,25 @@ void handleCheck(const Command &) {
 }
 
 void serveLine(Decoder &decoder, std::string_view line) {
+  ++inputLine;
   auto command = decoder.decode(line);
-  if (!command) return;
+  if (!command) {
+    noteDropped(line, decoder.whyNot());
+    return;
+  }
   auto code = readText(*command, "t");
-  if (!code) return;
+  if (!code) {
+    if (logging) logDropped(line, hasMember(*command, "t") ? "\"t\" is not a string" : "no \"t\"");
+    return;
+  }
   for (const Handler &handler : kHandlers) {
     if (sameName(handler.code, *code)) {
+      inputCode = handler.code;
       handler.handle(*command);
       return;
     }
   }
+  noteDropped(line, "\"t\" is not a known code");
 }
 
 }  // namespace channel
