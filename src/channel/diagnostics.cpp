@@ -98,7 +98,8 @@ std::string describe(simdjson::dom::element value) {
 
 void logDropped(std::string_view line, std::string_view why) {
   std::string text = where() + "dropped, " + std::string(why);
-  if (!line.empty()) text += ": " + excerpt(line);
+  // A blank line has nothing to show.
+  if (line.find_first_not_of(" \t\n\r") != std::string_view::npos) text += ": " + excerpt(line);
   write(text);
 }
 
