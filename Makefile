@@ -140,3 +140,11 @@ lint: build
 	cppcheck --quiet --std=c++20 --language=c++ --enable=warning,style,performance,portability \
 	  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -j $(JOBS) \
 	  -I src -D INPUTSYNTH_STANDIN -U __APPLE__ src tools fuzz
+
+# Install (README, Install): the programs in $(PREFIX)/bin, their manual pages in
+# $(PREFIX)/share/man/man1; DESTDIR stages the tree for a package.
+PREFIX ?= /usr/local
+
+.PHONY: install
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"

@@ -35,7 +35,8 @@ constexpr std::array kOptions{
                 "comma list of source, cursor, mouse, key-down, key-up, scroll: that\n"
                 "creation returns null; repeats add up"},
     cli::Option{"trace", "PATH",
-                "write the trace to PATH; - or /dev/stderr: standard error (default: none)"},
+                "write the trace to PATH; - or /dev/stderr: standard error; none: no\n"
+                "trace, as without the option"},
     cli::Option{"log", "",
                 "a line on standard error for every line dropped, member defaulted and\n"
                 "event not created"},
