@@ -148,3 +148,10 @@ PREFIX ?= /usr/local
 .PHONY: install
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+
+# Instructions per command line, by kind, counted by callgrind (deterministic, unlike
+# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build.
+.PHONY: bench-instructions
+bench-instructions: build
+	@scripts/need-packages valgrind
+	bench/instructions-per-line "$(BUILD)/inputsynth-sim" $(if $(COMPARE),"$(COMPARE)")

@@ -64,22 +64,17 @@ std::optional<int64_t> readInteger(const Command &command, std::string_view name
   }
 }
 
-double readFloatOr(const Command &command, std::string_view name, double fallback) {
-  if (auto value = readFloat(command, name)) return *value;
-  if (logging) {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%g", fallback);
-    logUnusable(command, name, "a number", std::string("taken as ") + digits);
-  }
+double noteFloatFallback(const Command &command, std::string_view name, double fallback) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%g", fallback);
+  std::string instead = std::string("taken as ") + digits;
+  logUnusable(command, {name, "a number", instead});
   return fallback;
 }
 
-int64_t readIntegerOr(const Command &command, std::string_view name, int64_t fallback) {
-  if (auto value = readInteger(command, name)) return *value;
-  if (logging) {
-    logUnusable(command, name, "a whole number in the signed 64-bit range",
-                "taken as " + std::to_string(fallback));
-  }
+int64_t noteIntegerFallback(const Command &command, std::string_view name, int64_t fallback) {
+  std::string instead = "taken as " + std::to_string(fallback);
+  logUnusable(command, {name, "a whole number in the signed 64-bit range", instead});
   return fallback;
 }
 

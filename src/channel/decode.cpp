@@ -15,12 +15,17 @@ std::optional<Command> Decoder::decode(std::string_view line) {
     padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
   }
   std::memcpy(padded_.data(), line.data(), line.size());
+  lastLength_ = line.size();
   simdjson::dom::element root;
-  error_ = parser_.parse(padded_.data(), line.size(), false).get(root);
-  if (error_ != simdjson::SUCCESS) return std::nullopt;
+  // Why a line failed is kept only when it fails: nothing more for a line that decodes.
+  auto error = parser_.parse(padded_.data(), line.size(), false).get(root);
+  if (error != simdjson::SUCCESS) {
+    error_ = error;
+    return std::nullopt;
+  }
   Command command;
-  error_ = root.get_object().get(command);
-  if (error_ != simdjson::SUCCESS) {
+  if (root.get_object().get(command) != simdjson::SUCCESS) {
+    error_ = simdjson::INCORRECT_TYPE;
     rootType_ = root.type();
     return std::nullopt;
   }

@@ -103,16 +103,15 @@ void logDropped(std::string_view line, std::string_view why) {
   write(text);
 }
 
-void logUnusable(const Command &command, std::string_view member, std::string_view wanted,
-                 std::string_view instead) {
-  std::string text = where() + commandPrefix() + "\"" + std::string(member) + "\" is ";
+void logUnusable(const Command &command, const Fallback &fallback) {
+  std::string text = where() + commandPrefix() + "\"" + std::string(fallback.member) + "\" is ";
   simdjson::dom::element value;
-  if (command[member].get(value) == simdjson::SUCCESS) {
-    text += describe(value) + ", not " + std::string(wanted);
+  if (command[fallback.member].get(value) == simdjson::SUCCESS) {
+    text += describe(value) + ", not " + std::string(fallback.wanted);
   } else {
     text += "absent";
   }
-  write(text + ": " + std::string(instead));
+  write(text + ": " + std::string(fallback.instead));
 }
 
 void logNotCreated(std::string_view what, std::string_view instead) {

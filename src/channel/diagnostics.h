@@ -20,19 +20,26 @@ extern std::string_view inputCode;
 // Set once the input has ended: what happens then is the final release.
 extern bool inputEnded;
 
+// What a command does when a member it reads does not qualify.
+struct Fallback {
+  std::string_view member;
+  std::string_view wanted;   // what qualifies, e.g. "a number"
+  std::string_view instead;  // what the command does without it
+};
+
 // The writers; callers go through the note* functions below, which test the flag.
 void logDropped(std::string_view line, std::string_view why);
-void logUnusable(const Command &command, std::string_view member, std::string_view wanted,
-                 std::string_view instead);
+void logUnusable(const Command &command, const Fallback &fallback);
 void logNotCreated(std::string_view what, std::string_view instead);
 
 inline void noteDropped(std::string_view line, std::string_view why) {
   if (logging) logDropped(line, why);
 }
 // A member that a command reads did not qualify (absent, or not what it wants).
-inline void noteUnusable(const Command &command, std::string_view member, std::string_view wanted,
-                         std::string_view instead) {
-  if (logging) logUnusable(command, member, wanted, instead);
+// The fallback is a constant of the caller's, so that the call costs the way
+// through a good command nothing but the test of the flag.
+inline void noteUnusable(const Command &command, const Fallback &fallback) {
+  if (logging) logUnusable(command, fallback);
 }
 // The platform returned null for something the command needed.
 inline void noteNotCreated(std::string_view what, std::string_view instead) {

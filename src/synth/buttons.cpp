@@ -55,7 +55,8 @@ int64_t readButtonCommand(const channel::Command &command) {
   if (channel::hasMember(command, "x")) {
     readPoint(command);
   } else {
-    channel::noteUnusable(command, "x", "", "at the cursor location");
+    static constexpr channel::Fallback kNoX{"x", "", "at the cursor location"};
+    channel::noteUnusable(command, kNoX);
     state.pos = currentLocation();
   }
   return channel::readIntegerOr(command, "b", 0);

@@ -94,12 +94,10 @@ void typeChunk(const UniChar *units, size_t count) {
 }
 
 // "k" as a virtual key code; nothing when it is unusable or outside 0 to 65535.
+constexpr channel::Fallback kNoKeyCode{"k", "a key code from 0 to 65535", "nothing done"};
 std::optional<CGKeyCode> readKeyCode(const channel::Command &command) {
   auto code = channel::readInteger(command, "k");
-  if (!code || *code < 0 || *code > std::numeric_limits<CGKeyCode>::max()) {
-    channel::noteUnusable(command, "k", "a key code from 0 to 65535", "nothing done");
-    return std::nullopt;
-  }
+  if (!code || *code < 0 || *code > std::numeric_limits<CGKeyCode>::max()) return std::nullopt;
   return static_cast<CGKeyCode>(*code);
 }
 
@@ -148,18 +146,27 @@ void typeText(std::string_view text) {
 }
 
 void handleKeyDown(const channel::Command &command) {
-  if (auto code = readKeyCode(command)) key(*code, true);
+  if (auto code = readKeyCode(command)) {
+    key(*code, true);
+  } else {
+    channel::noteUnusable(command, kNoKeyCode);
+  }
 }
 
 void handleKeyUp(const channel::Command &command) {
-  if (auto code = readKeyCode(command)) key(*code, false);
+  if (auto code = readKeyCode(command)) {
+    key(*code, false);
+  } else {
+    channel::noteUnusable(command, kNoKeyCode);
+  }
 }
 
 void handleText(const channel::Command &command) {
   if (auto text = channel::readText(command, "s")) {
     typeText(*text);
   } else {
-    channel::noteUnusable(command, "s", "a string", "nothing typed");
+    static constexpr channel::Fallback kNoText{"s", "a string", "nothing typed"};
+    channel::noteUnusable(command, kNoText);
   }
 }
 

@@ -71,12 +71,14 @@ MouseTypes mouseTypes(int64_t button) {
 void readPoint(const channel::Command &command) {
   auto x = channel::readFloat(command, "x");
   if (!x) {
-    channel::noteUnusable(command, "x", "a number", "the position stays");
+    static constexpr channel::Fallback kNoX{"x", "a number", "the position stays"};
+    channel::noteUnusable(command, kNoX);
     return;
   }
   auto y = channel::readFloat(command, "y");
   if (!y) {
-    channel::noteUnusable(command, "y", "a number", "the position stays");
+    static constexpr channel::Fallback kNoY{"y", "a number", "the position stays"};
+    channel::noteUnusable(command, kNoY);
     return;
   }
   state.pos = CGPoint{*x, *y};
