@@ -73,7 +73,7 @@ Reading read(std::span<const char *const> arguments, const Program &program,
 std::string usage(const Program &program) {
   std::string text = "usage: " + std::string(program.name) + " [OPTION]... < COMMANDS\n" +
                      std::string(program.summary) + "\n\nOptions:\n";
-  auto line = [&](std::string left, std::string_view help) {
+  auto line = [&](const std::string &left, std::string_view help) {
     constexpr size_t kColumn = 24;
     text += "  " + left;
     text += left.size() + 2 < kColumn ? std::string(kColumn - left.size() - 2, ' ') : "  ";

@@ -2,6 +2,7 @@
 #include "cli/version.h"
 
 #ifndef INPUTSYNTH_VERSION
+// cppcheck-suppress preprocessorErrorDirective
 #error "the build defines INPUTSYNTH_VERSION from the project's version"
 #endif
 
