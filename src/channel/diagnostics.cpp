@@ -33,8 +33,13 @@ std::string where() {
 
 // The code of the command being carried out, as a prefix; none outside a line.
 std::string commandPrefix() {
-  if (inputEnded || inputLine == 0 || inputCode.empty()) return "";
-  return "\"" + std::string(inputCode) + "\": ";
+  std::string text;
+  if (inputEnded || inputLine == 0 || inputCode.empty()) return text;
+  // Appended in place: GCC 12 at -O3 warns (-Wrestrict) about "literal" + string.
+  text += '"';
+  text += inputCode;
+  text += "\": ";
+  return text;
 }
 
 // One write, so that a line is never split by other output on the same stream.

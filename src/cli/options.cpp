@@ -19,7 +19,14 @@ const Option *find(const Program &program, std::string_view name) {
 
 Reading refuse(std::string reason) { return Reading{Reading::refused, std::move(reason)}; }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Built by appending: GCC 12 at -O3 takes "literal" + std::string for an overlapping
+// copy (-Wrestrict).
+std::string quoted(std::string_view text) {
+  std::string out(1, '\'');
+  out += text;
+  out += '\'';
+  return out;
+}
 
 }  // namespace
 
@@ -82,8 +89,12 @@ std::string usage(const Program &program) {
     text += "\n";
   };
   for (const Option &option : program.options) {
-    std::string left = "--" + std::string(option.name);
-    if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+    std::string left("--");
+    left += option.name;
+    if (!option.valueName.empty()) {
+      left += ' ';
+      left += option.valueName;
+    }
     line(left, option.help);
   }
   line("-h, --help", "this help, then exit");
