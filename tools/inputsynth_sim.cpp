@@ -24,28 +24,29 @@ namespace {
 
 constexpr std::array kOptions{
     cli::Option{"display", "X,Y,W,H",
-                "an active display; repeats add displays (default 0,0,1920,1080)"},
+                "an active display; repeats add displays\n(default one, 0,0,1920,1080)"},
     cli::Option{"no-displays", "", "no active display at all"},
     cli::Option{"cursor", "X,Y", "the cursor location at start (default 0,0)"},
     cli::Option{"trust", "LIST",
-                "answers of successive accessibility checks, e.g. no,no,yes; the last\n"
-                "repeats; repeats add up (default yes)"},
-    cli::Option{"physical-flags", "MASK", "flags every created event carries (decimal or 0x hex)"},
+                "answers of successive accessibility checks, e.g.\nno,no,yes; the last repeats; "
+                "repeats add up\n(default yes)"},
+    cli::Option{"physical-flags", "MASK", "flags every created event carries (decimal or\n0x hex)"},
     cli::Option{"fail", "KINDS",
-                "comma list of source, cursor, mouse, key-down, key-up, scroll: that\n"
-                "creation returns null; repeats add up"},
+                "comma list of source, cursor, mouse, key-down,\nkey-up, scroll: that creation "
+                "returns null;\nrepeats add up"},
     cli::Option{"trace", "PATH",
-                "write the trace to PATH; - or /dev/stderr: standard error; none: no\n"
-                "trace, as without the option"},
+                "write the trace to PATH; - or /dev/stderr:\nstandard error; none: no trace "
+                "(the default)"},
     cli::Option{"log", "",
-                "a line on standard error for every line dropped, member defaulted and\n"
-                "event not created"},
+                "a line on standard error for every line dropped,\nmember defaulted and event "
+                "not created"},
 };
 
 constexpr cli::Program kSim{
     "inputsynth-sim",
-    "Runs inputsynth on a simulated desktop: the same JSON commands on standard input and\n"
-    "replies on standard output; the events that would reach the system go to the trace.",
+    "Runs inputsynth on a simulated desktop: the same JSON commands on standard\n"
+    "input and replies on standard output; the events that would reach the system\n"
+    "go to the trace.",
     kOptions};
 
 // What the options ask for, checked as a whole once all are read.

@@ -81,7 +81,7 @@ std::string usage(const Program &program) {
   std::string text = "usage: " + std::string(program.name) + " [OPTION]... < COMMANDS\n" +
                      std::string(program.summary) + "\n\nOptions:\n";
   auto line = [&](const std::string &left, std::string_view help) {
-    constexpr size_t kColumn = 24;
+    constexpr size_t kColumn = 25;
     text += "  " + left;
     text += left.size() + 2 < kColumn ? std::string(kColumn - left.size() - 2, ' ') : "  ";
     // A help text of several lines continues in the same column.

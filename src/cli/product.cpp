@@ -12,14 +12,15 @@ namespace {
 
 constexpr std::array kOptions{
     Option{"log", "",
-           "a line on standard error for every line dropped, member defaulted and\n"
-           "event not created"},
+           "a line on standard error for every line dropped,\nmember defaulted and event "
+           "not created"},
 };
 
 constexpr Program kProduct{
     "inputsynth",
-    "Injects the input events of JSON commands, one per line on standard input, into the\n"
-    "desktop; replies on standard output. End of input releases what is held, exit 0.",
+    "Injects the input events of JSON commands, one per line on standard input,\n"
+    "into the desktop; replies on standard output. End of input releases what is\n"
+    "held, exit 0.",
     kOptions};
 
 }  // namespace

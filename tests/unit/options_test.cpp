@@ -95,8 +95,8 @@ TEST(Options, UsageListsEveryOptionWithItsValueAndTheBuiltIns) {
   std::string usage = cli::usage(kProgram);
   EXPECT_EQ(usage.rfind("usage: prog [OPTION]... < COMMANDS\nA program.\n", 0), 0u) << usage;
   for (const char *line :
-       {"\n  --display X,Y,W,H     a display\n", "\n  --log                 diagnostics\n",
-        "\n  -h, --help            ", "\n  --version             "}) {
+       {"\n  --display X,Y,W,H      a display\n", "\n  --log                  diagnostics\n",
+        "\n  -h, --help             ", "\n  --version              "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line << " in\n" << usage;
   }
 }
