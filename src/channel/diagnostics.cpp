@@ -50,8 +50,9 @@ void write(std::string text) {
 
 bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-// The line's start as it came, cut at a character boundary; control characters
-// escaped, so that a line cannot act on the terminal that shows it.
+// The line's start as it came (valid UTF-8 by now), cut at a character boundary;
+// control characters escaped, C1 ones (U+0080 to U+009F) too, so that a line cannot
+// act on the terminal that shows it.
 std::string excerpt(std::string_view line) {
   bool cut = line.size() > kExcerptBytes;
   if (cut) {
@@ -60,14 +61,18 @@ std::string excerpt(std::string_view line) {
     line = line.substr(0, end);
   }
   std::string text;
-  for (char byte : line) {
-    auto code = static_cast<unsigned char>(byte);
+  for (size_t i = 0; i < line.size(); ++i) {
+    auto code = static_cast<unsigned char>(line[i]);
+    char escaped[12];
     if (code < 0x20 || code == 0x7F) {
-      char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
       text += escaped;
+    } else if (code == 0xC2 && i + 1 < line.size() &&
+               static_cast<unsigned char>(line[i + 1]) <= 0x9F) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(line[++i]));
+      text += escaped;
     } else {
-      text += byte;
+      text += line[i];
     }
   }
   if (cut) text += "...";

@@ -31,6 +31,10 @@ const Logged kLogged[] = {
      {R"(dropped, a string escape that is not valid (half a surrogate pair, say): {"t":"txt","s":"\ud800"})"}},
     {"{\"t\":\"txt\",\"s\":\"a\x01\"}",
      {R"(dropped, a control character not escaped in a string: {"t":"txt","s":"a\x01"})"}},
+    // Terminal controls in a line are shown escaped: ESC, and CSI (U+009B) as UTF-8.
+    {"\x1b[31m\xc2\x9b"
+     "2J",
+     {R"(dropped, not one JSON text: \x1B[31m\u009B2J)"}},
     // Nesting: the parser counts a value inside the innermost container as a level.
     {std::string(1023, '[') + "0" + std::string(1023, ']'),
      {"dropped, an array, not an object: " + std::string(60, '[') + "..."}},
