@@ -140,3 +140,18 @@ lint: build
 	cppcheck --quiet --std=c++20 --language=c++ --enable=warning,style,performance,portability \
 	  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -j $(JOBS) \
 	  -I src -D INPUTSYNTH_STANDIN -U __APPLE__ src tools fuzz
+
+# Install (README, Install): the programs in $(PREFIX)/bin, their manual pages in
+# $(PREFIX)/share/man/man1; DESTDIR stages the tree for a package.
+PREFIX ?= /usr/local
+
+.PHONY: install
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+
+# Instructions per command line, by kind, counted by callgrind (deterministic, unlike
+# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build.
+.PHONY: bench-instructions
+bench-instructions: build
+	@scripts/need-packages valgrind
+	bench/instructions-per-line "$(BUILD)/inputsynth-sim" $(if $(COMPARE),"$(COMPARE)")

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include "channel/loop.h"
+#include "cli/product.h"
 
-int main() {
+int main(int argc, char **argv) {
+  cli::readProductCommandLine(argc, argv);
   channel::startUp();
   return channel::serve(STDIN_FILENO);
 }

@@ -2,6 +2,10 @@
 #include "channel/command.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "channel/diagnostics.h"
 
 namespace channel {
 
@@ -58,6 +62,20 @@ std::optional<int64_t> readInteger(const Command &command, std::string_view name
     default:
       return std::nullopt;
   }
+}
+
+double noteFloatFallback(const Command &command, std::string_view name, double fallback) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%g", fallback);
+  std::string instead = std::string("taken as ") + digits;
+  logUnusable(command, {name, "a number", instead});
+  return fallback;
+}
+
+int64_t noteIntegerFallback(const Command &command, std::string_view name, int64_t fallback) {
+  std::string instead = "taken as " + std::to_string(fallback);
+  logUnusable(command, {name, "a whole number in the signed 64-bit range", instead});
+  return fallback;
 }
 
 }  // namespace channel

@@ -31,4 +31,22 @@ std::optional<double> readFloat(const Command &command, std::string_view name);
 // integer: a JSON number whose value is whole and within the signed 64-bit range.
 std::optional<int64_t> readInteger(const Command &command, std::string_view name);
 
+// --log: whether the diagnostics are on (channel/diagnostics.h).
+extern bool logging;
+
+// The fallback of a float or integer reading that gave nothing, noted.
+double noteFloatFallback(const Command &command, std::string_view name, double fallback);
+int64_t noteIntegerFallback(const Command &command, std::string_view name, int64_t fallback);
+
+// The float or integer reading, or `fallback` when the member does not qualify.
+// Inline, so that a member that qualifies costs what the reading alone costs.
+inline double readFloatOr(const Command &command, std::string_view name, double fallback) {
+  if (auto value = readFloat(command, name)) return *value;
+  return logging ? noteFloatFallback(command, name, fallback) : fallback;
+}
+inline int64_t readIntegerOr(const Command &command, std::string_view name, int64_t fallback) {
+  if (auto value = readInteger(command, name)) return *value;
+  return logging ? noteIntegerFallback(command, name, fallback) : fallback;
+}
+
 }  // namespace channel

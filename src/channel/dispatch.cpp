@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "channel/diagnostics.h"
 #include "channel/say.h"
 #include "platform/quartz.h"
 #include "synth/buttons.h"
@@ -38,17 +39,36 @@ void handleCheck(const Command &) {
   say({{"t", "status"}, {"accessibility", trusted}});
 }
 
+namespace {
+// The diagnostics read the line back from the decoder, so that the way through a
+// good line keeps nothing more than it did without them.
+void noteNoCode(const Decoder &decoder, const Command &command) {
+  if (logging) {
+    logDropped(decoder.lastLine(), hasMember(command, "t") ? "\"t\" is not a string" : "no \"t\"");
+  }
+}
+}  // namespace
+
 void serveLine(Decoder &decoder, std::string_view line) {
+  ++inputLine;
   auto command = decoder.decode(line);
-  if (!command) return;
+  if (!command) {
+    if (logging) logDropped(decoder.lastLine(), decoder.whyNot());
+    return;
+  }
   auto code = readText(*command, "t");
-  if (!code) return;
+  if (!code) {
+    noteNoCode(decoder, *command);
+    return;
+  }
   for (const Handler &handler : kHandlers) {
     if (sameName(handler.code, *code)) {
+      if (logging) inputCode = handler.code;
       handler.handle(*command);
       return;
     }
   }
+  noteDropped(decoder.lastLine(), "\"t\" is not a known code");
 }
 
 }  // namespace channel

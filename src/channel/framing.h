@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "channel/diagnostics.h"
 #include "channel/utf8.h"
 
 namespace channel {
@@ -27,6 +28,11 @@ class LineFramer {
   template <class OnLine>
   void deliver(std::string_view line, OnLine &&onLine);
   void hold(const char *data, size_t size);
+  // An over-long line still counts as a line of the input.
+  static void dropOverlong() {
+    ++inputLine;
+    noteDropped("", "longer than 1 MiB (1,048,576 bytes before its line feed)");
+  }
 
   std::string pending_;    // the start of a line whose LF has not arrived
   bool overlong_ = false;  // the line in progress is past the limit: skip to its LF
@@ -45,6 +51,7 @@ void LineFramer::feed(const char *data, size_t size, OnLine &&onLine) {
     if (overlong_ || pending_.size() + length > kMaxLineBytes) {
       overlong_ = false;
       pending_.clear();
+      dropOverlong();
     } else if (pending_.empty()) {
       deliver(std::string_view(data, length), onLine);
     } else {
@@ -63,6 +70,7 @@ void LineFramer::feed(const char *data, size_t size, OnLine &&onLine) {
 template <class OnLine>
 void LineFramer::finish(OnLine &&onLine) {
   // With no line feed there is no CR before one to remove.
+  if (overlong_) dropOverlong();
   if (!overlong_ && !pending_.empty()) onLine(repairUtf8(pending_, repaired_));
   pending_.clear();
   overlong_ = false;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "channel/decode.h"
+#include "channel/diagnostics.h"
 #include "channel/dispatch.h"
 #include "channel/framing.h"
 #include "channel/say.h"
@@ -99,6 +100,7 @@ bool waitForInput(int fd, const sigset_t &waitingMask) {
 void startUp() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   synth::state.source = CGEventSourceCreate(kCGEventSourceStateHIDSystemState);
+  if (synth::state.source == nullptr) noteNotCreated("the event source", "events made without one");
   synth::setStartingValues();
   const void *keys[] = {kAXTrustedCheckOptionPrompt};
   const void *values[] = {kCFBooleanTrue};
@@ -128,6 +130,7 @@ int serve(int inputFd) {
   // A signal that came just before the end of input also counts.
   if (terminatingSignal == 0) terminatingSignal = pendingTerminationSignal();
   if (terminatingSignal == 0) framer.finish(onLine);
+  inputEnded = true;
   synth::reset();
   if (atEnd != nullptr) atEnd();
   if (terminatingSignal != 0) dieBy(terminatingSignal);

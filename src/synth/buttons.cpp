@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "channel/diagnostics.h"
 #include "platform/clock.h"
 #include "platform/owned.h"
 #include "synth/state.h"
@@ -26,7 +27,10 @@ void mouseDown(int64_t button) {
   MouseTypes types = mouseTypes(button);
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, types.down, state.pos, types.btn));
-  if (!event) return;
+  if (!event) {
+    channel::noteNotCreated("a mouse-down event", "nothing posted, the button counts as held");
+    return;
+  }
   CGEventSetIntegerValueField(event.get(), kCGMouseEventClickState, state.clickCount);
   post(event.get());
 }
@@ -35,7 +39,10 @@ void mouseUp(int64_t button) {
   state.buttonsDown.erase(button);
   MouseTypes types = mouseTypes(button);
   platform::OwnedEvent event(CGEventCreateMouseEvent(state.source, types.up, state.pos, types.btn));
-  if (!event) return;
+  if (!event) {
+    channel::noteNotCreated("a mouse-up event", "nothing posted, the button counts as released");
+    return;
+  }
   CGEventSetIntegerValueField(event.get(), kCGMouseEventClickState, state.clickCount);
   post(event.get());
 }
@@ -48,9 +55,11 @@ int64_t readButtonCommand(const channel::Command &command) {
   if (channel::hasMember(command, "x")) {
     readPoint(command);
   } else {
+    static constexpr channel::Fallback kNoX{"x", "", "at the cursor location"};
+    channel::noteUnusable(command, kNoX);
     state.pos = currentLocation();
   }
-  return channel::readInteger(command, "b").value_or(0);
+  return channel::readIntegerOr(command, "b", 0);
 }
 
 }  // namespace

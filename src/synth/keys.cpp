@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/diagnostics.h"
 #include "channel/utf8.h"
 #include "platform/keycodes.h"
 #include "platform/owned.h"
@@ -81,7 +82,11 @@ const std::vector<UniChar> &utf16Units(std::string_view text) {
 void typeChunk(const UniChar *units, size_t count) {
   for (bool down : {true, false}) {
     platform::OwnedEvent event(CGEventCreateKeyboardEvent(state.source, kTextKey, down));
-    if (!event) continue;  // the release still goes out when the press could not be made
+    if (!event) {
+      channel::noteNotCreated(down ? "a key-down event of text" : "a key-up event of text",
+                              "that part of the text goes without it");
+      continue;  // the release still goes out when the press could not be made
+    }
     CGEventKeyboardSetUnicodeString(event.get(), count, units);
     // The platform's own flags stay: held modifiers must not turn text into shortcuts.
     CGEventPost(kCGHIDEventTap, event.get());
@@ -89,6 +94,7 @@ void typeChunk(const UniChar *units, size_t count) {
 }
 
 // "k" as a virtual key code; nothing when it is unusable or outside 0 to 65535.
+constexpr channel::Fallback kNoKeyCode{"k", "a key code from 0 to 65535", "nothing done"};
 std::optional<CGKeyCode> readKeyCode(const channel::Command &command) {
   auto code = channel::readInteger(command, "k");
   if (!code || *code < 0 || *code > std::numeric_limits<CGKeyCode>::max()) return std::nullopt;
@@ -107,7 +113,12 @@ void key(CGKeyCode code, bool down) {
     event.reset(CGEventCreateKeyboardEvent(state.source, code, false));
     state.keysDown.erase(code);
   }
-  if (!event) return;
+  if (!event) {
+    channel::noteNotCreated(down ? "a key-down event" : "a key-up event",
+                            down ? "nothing posted, the key counts as held"
+                                 : "nothing posted, the key counts as released");
+    return;
+  }
   if (state.modifierFlags.count(code) == 0) {
     post(event.get());
     return;
@@ -135,15 +146,28 @@ void typeText(std::string_view text) {
 }
 
 void handleKeyDown(const channel::Command &command) {
-  if (auto code = readKeyCode(command)) key(*code, true);
+  if (auto code = readKeyCode(command)) {
+    key(*code, true);
+  } else {
+    channel::noteUnusable(command, kNoKeyCode);
+  }
 }
 
 void handleKeyUp(const channel::Command &command) {
-  if (auto code = readKeyCode(command)) key(*code, false);
+  if (auto code = readKeyCode(command)) {
+    key(*code, false);
+  } else {
+    channel::noteUnusable(command, kNoKeyCode);
+  }
 }
 
 void handleText(const channel::Command &command) {
-  if (auto text = channel::readText(command, "s")) typeText(*text);
+  if (auto text = channel::readText(command, "s")) {
+    typeText(*text);
+  } else {
+    static constexpr channel::Fallback kNoText{"s", "a string", "nothing typed"};
+    channel::noteUnusable(command, kNoText);
+  }
 }
 
 }  // namespace synth

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "channel/diagnostics.h"
 #include "platform/owned.h"
 #include "synth/state.h"
 
@@ -87,7 +88,10 @@ void relativeMove(double dx, double dy) {
   MotionType motion = motionType();
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, motion.type, state.pos, motion.btn));
-  if (!event) return;
+  if (!event) {
+    channel::noteNotCreated("a mouse event", "nothing posted");
+    return;
+  }
   // The deltas carry what was asked for, not what the clamp allowed.
   CGEventSetIntegerValueField(event.get(), kCGMouseEventDeltaX, roundedDelta(dx));
   CGEventSetIntegerValueField(event.get(), kCGMouseEventDeltaY, roundedDelta(dy));
@@ -99,19 +103,22 @@ void scroll(double dx, double dy) {
   constexpr uint32_t kWheelCount = 2;
   platform::OwnedEvent event(CGEventCreateScrollWheelEvent2(
       state.source, kCGScrollEventUnitPixel, kWheelCount, wheelValue(dy), wheelValue(dx), 0));
-  if (!event) return;
+  if (!event) {
+    channel::noteNotCreated("a scroll-wheel event", "nothing posted");
+    return;
+  }
   post(event.get());
 }
 
 void handleRelativeMove(const channel::Command &command) {
-  double dx = channel::readFloat(command, "dx").value_or(0);
-  double dy = channel::readFloat(command, "dy").value_or(0);
+  double dx = channel::readFloatOr(command, "dx", 0);
+  double dy = channel::readFloatOr(command, "dy", 0);
   relativeMove(dx, dy);
 }
 
 void handleScroll(const channel::Command &command) {
-  double dx = channel::readFloat(command, "dx").value_or(0);
-  double dy = channel::readFloat(command, "dy").value_or(0);
+  double dx = channel::readFloatOr(command, "dx", 0);
+  double dy = channel::readFloatOr(command, "dy", 0);
   scroll(dx, dy);
 }
 

@@ -1,6 +1,7 @@
 // The injection state, its held-modifier flags, posting, and absolute motion ("mv").
 #include "synth/state.h"
 
+#include "channel/diagnostics.h"
 #include "platform/keycodes.h"
 #include "platform/owned.h"
 
@@ -69,15 +70,26 @@ MouseTypes mouseTypes(int64_t button) {
 
 void readPoint(const channel::Command &command) {
   auto x = channel::readFloat(command, "x");
-  if (!x) return;
+  if (!x) {
+    static constexpr channel::Fallback kNoX{"x", "a number", "the position stays"};
+    channel::noteUnusable(command, kNoX);
+    return;
+  }
   auto y = channel::readFloat(command, "y");
-  if (!y) return;
+  if (!y) {
+    static constexpr channel::Fallback kNoY{"y", "a number", "the position stays"};
+    channel::noteUnusable(command, kNoY);
+    return;
+  }
   state.pos = CGPoint{*x, *y};
 }
 
 CGPoint currentLocation() {
   platform::OwnedEvent event(CGEventCreate(nullptr));
-  if (!event) return state.pos;
+  if (!event) {
+    channel::noteNotCreated("the event that reads the cursor", "the last position instead");
+    return state.pos;
+  }
   return CGEventGetLocation(event.get());
 }
 
@@ -91,7 +103,10 @@ void move() {
   MotionType motion = motionType();
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, motion.type, state.pos, motion.btn));
-  if (!event) return;
+  if (!event) {
+    channel::noteNotCreated("a mouse event", "nothing posted");
+    return;
+  }
   post(event.get());
 }
 

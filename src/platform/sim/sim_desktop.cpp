@@ -23,6 +23,8 @@ void SimDesktop::reset() {
   clock.reset();
   keepLog = true;
   trace = nullptr;
+  traceBefore.clear();
+  traceAfter.clear();
   log.clear();
   checksMade = 0;
   held = HeldView{};
@@ -51,12 +53,14 @@ bool isMouseEvent(CGEventType type) {
          (type >= kCGEventOtherMouseDown && type <= kCGEventOtherMouseDragged);
 }
 
-void writeTrace(std::FILE *trace, const Posted &entry) {
-  if (trace == nullptr) return;
-  std::string line = traceLine(entry);
+void writeTrace(const SimDesktop &desktop, const Posted &entry) {
+  if (desktop.trace == nullptr) return;
+  std::string line = desktop.traceBefore;
+  line += traceLine(entry);
+  line += desktop.traceAfter;
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), trace);
-  std::fflush(trace);
+  std::fwrite(line.data(), 1, line.size(), desktop.trace);
+  std::fflush(desktop.trace);
 }
 
 // The flags that say a modifier key is down, as opposed to flags of the event itself.
@@ -109,7 +113,7 @@ void SimDesktop::post(const platform::EventData &event) {
   if (trace == nullptr && !keepLog) return;  // nothing keeps the event: no copy of it
   Posted entry;
   entry.event = event;
-  writeTrace(trace, entry);
+  writeTrace(*this, entry);
   if (keepLog) log.push_back(std::move(entry));
 }
 
@@ -122,7 +126,7 @@ bool SimDesktop::accessibilityTrusted(bool prompt) {
   Posted entry;
   entry.isCheck = true;
   entry.prompt = prompt;
-  writeTrace(trace, entry);
+  writeTrace(*this, entry);
   if (keepLog) log.push_back(std::move(entry));
   return answer;
 }

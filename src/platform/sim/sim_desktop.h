@@ -54,6 +54,8 @@ class SimDesktop final : public platform::Desktop {
   bool keepLog = true;
   // Where each posted event and check is written as a trace line; null for none.
   std::FILE *trace = nullptr;
+  // Written around every trace line, e.g. to set it apart at a terminal.
+  std::string traceBefore, traceAfter;
 
   // --- read by tests ---
   std::vector<Posted> log;

@@ -1,0 +1,75 @@
+// inputsynth's command line, the same on every desktop: usage, version, --log, and
+// refusals before "ready". Nothing here needs a desktop: no line posts an event.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/version.h"
+#include "process.h"
+
+namespace {
+
+#ifdef INPUTSYNTH_PATH
+proc::Outcome runProduct(std::vector<std::string> options, const std::string &input) {
+  options.insert(options.begin(), INPUTSYNTH_PATH);
+  return proc::run(options, input);
+}
+#endif
+
+class ProductCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef INPUTSYNTH_PATH
+    GTEST_SKIP() << "no inputsynth in this build (no X11 development files)";
+#endif
+  }
+};
+
+#ifdef INPUTSYNTH_PATH
+
+TEST_F(ProductCommandLine, HelpAndVersionAnswerWithoutServing) {
+  for (const char *option : {"--help", "-h"}) {
+    auto outcome = runProduct({option}, "{\"t\":\"chk\"}\n");
+    EXPECT_EQ(outcome.status, 0) << option;
+    EXPECT_EQ(outcome.out.rfind("usage: inputsynth [OPTION]... < COMMANDS\n", 0), 0u)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("--log"), std::string::npos);
+    EXPECT_EQ(outcome.out.find("\"ready\""), std::string::npos);
+    EXPECT_EQ(outcome.err, "");
+  }
+  auto outcome = runProduct({"--version"}, "");
+  EXPECT_EQ(outcome.out, "inputsynth " + std::string(cli::version()) + "\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(ProductCommandLine, ABadArgumentIsOneLineAndExitTwoBeforeReady) {
+  const std::pair<std::vector<std::string>, std::string> kBad[] = {
+      {{"--bogus"}, "inputsynth: unknown option '--bogus' (see inputsynth --help)\n"},
+      {{"--log=1"}, "inputsynth: --log takes no value (see inputsynth --help)\n"},
+      {{"-x"}, "inputsynth: unknown option '-x' (see inputsynth --help)\n"},
+      {{"commands.txt"},
+       "inputsynth: takes no arguments, not 'commands.txt' (see inputsynth --help)\n"},
+      {{"--log", "--", "x"}, "inputsynth: takes no arguments, not 'x' (see inputsynth --help)\n"},
+  };
+  for (const auto &[options, message] : kBad) {
+    auto outcome = runProduct(options, "{\"t\":\"chk\"}\n");
+    EXPECT_EQ(outcome.status, 2) << message;
+    EXPECT_EQ(outcome.out, "") << message;
+    EXPECT_EQ(outcome.err, message);
+  }
+}
+
+TEST_F(ProductCommandLine, LogNamesTheDroppedLineAndIsOffByDefault) {
+  const std::string input = "{\"t\":\"chk\"}\n{\"t\":\"zz\"}\n{\"t\":\"chk\"}\n";
+  auto logged = runProduct({"--log", "--"}, input);
+  EXPECT_EQ(logged.err, "inputsynth: line 2: dropped, \"t\" is not a known code: {\"t\":\"zz\"}\n");
+  EXPECT_EQ(logged.status, 0);
+  auto quiet = runProduct({}, input);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, logged.out);
+}
+
+#endif
+
+}  // namespace
