@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A copy of this clone under a path of blanks, a quote and `$`, beside folders that a
+# badly quoted path would hit: the copy builds, passes its tests, runs and cleans, the
+# fetch script refuses every target outside its .deps/, and nothing outside the copy
+# changes. Usage: odd_path_clone.sh WORK [JOBS]  (WORK is made afresh, inside a build)
+set -uo pipefail
+work=$1 jobs=${2:-2}
+root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
+
+case $(cd -- "$(dirname -- "$work")" 2>/dev/null && pwd -P)/ in
+  "$root"/*) ;;
+  *)
+    echo "odd_path_clone: $work must lie inside this clone" >&2
+    exit 2
+    ;;
+esac
+if ! git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+  echo "test-setup: skipped, not a git checkout (the copy takes the files git knows)"
+  exit 0
+fi
+rm -rf -- "$work"
+mkdir -p -- "$work"
+work=$(cd -- "$work" && pwd -P)
+log=$work.log
+: >"$log"
+
+# Where an unquoted or re-expanded path would land: the words before a blank, the
+# text before `$`, and the folders beside the copy.
+clone="$work/decoy project/it's \$x/inputsynth"
+sentinels=("$work/decoy/keep" "$work/decoy project/keep" "$work/it's/keep" "$work/sentinel/keep")
+
+passed=0 failed=0
+check() {
+  local what=$1
+  shift
+  if "$@" >>"$log" 2>&1; then
+    echo "ok - $what"
+    passed=$((passed + 1))
+  else
+    echo "not ok - $what (see $log)"
+    failed=$((failed + 1))
+  fi
+}
+
+for sentinel in "${sentinels[@]}"; do
+  mkdir -p -- "$(dirname -- "$sentinel")" && echo "$sentinel" >"$sentinel"
+done
+mkdir -p -- "$clone"
+# The files of the clone as git has them (tracked, and new ones not ignored), and the
+# simdjson source already fetched, so that no download is needed.
+(cd "$root" && git ls-files -z -co --exclude-standard) |
+  (cd "$root" && while IFS= read -r -d '' file; do
+    [ -e "$file" ] && printf '%s\0' "$file"
+  done) | (cd "$root" && tar --null -T - -cf -) | (cd "$clone" && tar -xf -)
+if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
+  mkdir -p "$clone/.deps" && cp -R "$root/.deps/simdjson" "$clone/.deps/"
+fi
+
+outside() {
+  find "$work" -path "$clone" -prune -o -print | LC_ALL=C sort
+  cat -- "${sentinels[@]}"
+}
+before=$(outside)
+
+# The copy's make must not inherit this make's options or folders.
+nested() { (cd "$clone" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL x= "$@"); }
+targets="inputsynth-sim process_tests fuzz_replay"
+
+check "the fetch script refuses a folder beside the clone" \
+  sh -c '! "$1/scripts/fetch-simdjson" "$2" && [ -f "$2/keep" ]' - "$clone" "$work/decoy"
+check "the fetch script refuses a way out of .deps" \
+  sh -c '! "$1/scripts/fetch-simdjson" "$1/.deps/../.." && [ -f "$1/Makefile" ]' - "$clone"
+check "the fetch script leaves a folder it did not make" \
+  sh -c 'mkdir -p "$1/.deps/other" && echo mine >"$1/.deps/other/keep" &&
+    ! "$1/scripts/fetch-simdjson" "$1/.deps/other" && [ "$(cat "$1/.deps/other/keep")" = mine ]' \
+  - "$clone"
+check "make build" nested make build JOBS="$jobs" BUILD_TARGETS="$targets"
+check "the programs carry the fetched simdjson" \
+  grep -qF "$clone/.deps/simdjson/singleheader/simdjson.cpp" "$clone/build/compile_commands.json"
+check "make test-main (process tests and the corpus replay)" \
+  nested make test-main JOBS="$jobs" BUILD_TARGETS="$targets" CTEST_ARGS="-E _NOT_BUILT"
+check "make run SIM=1 answers a chk" sh -c '
+  out=$(cd "$1" && printf "{\"t\":\"chk\"}\n" | env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+    make -s run SIM=1 BUILD_TARGETS="$2" 2>/dev/null) &&
+  [ "$out" = "$(printf "{\"t\":\"ready\",\"accessibility\":true}\n{\"t\":\"status\",\"accessibility\":true}")" ]' \
+  - "$clone" "$targets"
+check "make clean removes the build" sh -c 'cd "$1" && env -u MAKEFLAGS -u MAKELEVEL make clean &&
+  [ ! -e build ] && [ -f Makefile ] && [ -f .deps/simdjson/singleheader/simdjson.cpp ]' - "$clone"
+check "nothing outside the clone changed" test "$(outside)" = "$before"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
