@@ -21,13 +21,14 @@ DESKTOP_PACKAGES := $(X11_PACKAGES)
 # fetched once into .deps/ and built in.
 ifeq ($(UNAME),Darwin)
 FETCH_SIMDJSON := true
-CMAKE_FLAGS += -DCMAKE_PREFIX_PATH=$(shell brew --prefix 2>/dev/null)
+PLATFORM_CMAKE_FLAGS := "-DCMAKE_PREFIX_PATH=$(shell brew --prefix 2>/dev/null)"
 else
 FETCH_SIMDJSON := scripts/fetch-simdjson
+PLATFORM_CMAKE_FLAGS :=
 endif
 
 # Configures build folder $(1) with cache options $(2) (scripts/configure).
-configure = scripts/configure "$(1)" $(CMAKE_FLAGS) $(2)
+configure = scripts/configure "$(1)" $(PLATFORM_CMAKE_FLAGS) $(CMAKE_FLAGS) $(2)
 
 .PHONY: all run test test-main build packages clean format
 
