@@ -163,7 +163,7 @@ fuzz-run:
 	  "-artifact_prefix=$(FUZZ_BUILD)/findings/" "$(FUZZ_BUILD)/corpus" fuzz/corpus \
 	  $(if $(FUZZ_LOG),> "$(FUZZ_LOG)" 2>&1 || { tail -n 60 "$(FUZZ_LOG)"; \
 	  echo "fuzz_loop found something: $(FUZZ_BUILD)/findings/"; exit 1; })
-	@$(if $(FUZZ_LOG),sed -n 's/^stat::number_of_executed_runs: */fuzz_loop: no finding in /p' \
+	@$(if $(FUZZ_LOG),sed -n 's/^stat::number_of_executed_units: */fuzz_loop: no finding in /p' \
 	  "$(FUZZ_LOG)" | sed 's/$$/ runs/')
 
 # In `make test` where clang can build a libFuzzer target (on Linux it installs
