@@ -66,26 +66,37 @@ before=$(outside)
 nested() { (cd "$clone" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL x= "$@"); }
 targets="inputsynth-sim process_tests fuzz_replay"
 
-check "the fetch script refuses a folder beside the clone" \
-  sh -c '! "$1/scripts/fetch-simdjson" "$2" && [ -f "$2/keep" ]' - "$clone" "$work/decoy"
-check "the fetch script refuses a way out of .deps" \
-  sh -c '! "$1/scripts/fetch-simdjson" "$1/.deps/../.." && [ -f "$1/Makefile" ]' - "$clone"
-check "the fetch script leaves a folder it did not make" \
-  sh -c 'mkdir -p "$1/.deps/other" && echo mine >"$1/.deps/other/keep" &&
-    ! "$1/scripts/fetch-simdjson" "$1/.deps/other" && [ "$(cat "$1/.deps/other/keep")" = mine ]' \
-  - "$clone"
-check "make build" nested make build JOBS="$jobs" BUILD_TARGETS="$targets"
-check "the programs carry the fetched simdjson" \
+refuses_beside() { ! "$clone/scripts/fetch-simdjson" "$work/decoy" && [ -f "$work/decoy/keep" ]; }
+refuses_way_out() { ! "$clone/scripts/fetch-simdjson" "$clone/.deps/../.." && [ -f "$clone/Makefile" ]; }
+leaves_foreign() {
+  mkdir -p "$clone/.deps/other" && echo mine >"$clone/.deps/other/keep" &&
+    ! "$clone/scripts/fetch-simdjson" "$clone/.deps/other" &&
+    [ "$(cat "$clone/.deps/other/keep")" = mine ]
+}
+carries_simdjson() {
   grep -qF "$clone/.deps/simdjson/singleheader/simdjson.cpp" "$clone/build/compile_commands.json"
+}
+answers_chk() {
+  local out expected
+  out=$(printf '{"t":"chk"}\n' | nested make -s run SIM=1 BUILD_TARGETS="$targets" 2>/dev/null) &&
+    expected=$(printf '%s\n%s' '{"t":"ready","accessibility":true}' \
+      '{"t":"status","accessibility":true}') &&
+    [ "$out" = "$expected" ]
+}
+cleans() {
+  nested make clean && [ ! -e "$clone/build" ] && [ -f "$clone/Makefile" ] &&
+    [ -f "$clone/.deps/simdjson/singleheader/simdjson.cpp" ]
+}
+
+check "the fetch script refuses a folder beside the clone" refuses_beside
+check "the fetch script refuses a way out of .deps" refuses_way_out
+check "the fetch script leaves a folder it did not make" leaves_foreign
+check "make build" nested make build JOBS="$jobs" BUILD_TARGETS="$targets"
+check "the programs carry the fetched simdjson" carries_simdjson
 check "make test-main (process tests and the corpus replay)" \
   nested make test-main JOBS="$jobs" BUILD_TARGETS="$targets" CTEST_ARGS="-E _NOT_BUILT"
-check "make run SIM=1 answers a chk" sh -c '
-  out=$(cd "$1" && printf "{\"t\":\"chk\"}\n" | env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-    make -s run SIM=1 BUILD_TARGETS="$2" 2>/dev/null) &&
-  [ "$out" = "$(printf "{\"t\":\"ready\",\"accessibility\":true}\n{\"t\":\"status\",\"accessibility\":true}")" ]' \
-  - "$clone" "$targets"
-check "make clean removes the build" sh -c 'cd "$1" && env -u MAKEFLAGS -u MAKELEVEL make clean &&
-  [ ! -e build ] && [ -f Makefile ] && [ -f .deps/simdjson/singleheader/simdjson.cpp ]' - "$clone"
+check "make run SIM=1 answers a chk" answers_chk
+check "make clean removes the build" cleans
 check "nothing outside the clone changed" test "$(outside)" = "$before"
 
 echo "$passed passed, $failed failed"
