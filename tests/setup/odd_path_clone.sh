@@ -85,14 +85,17 @@ answers_chk() {
 }
 cleans() {
   nested make clean && [ ! -e "$clone/build" ] && [ -f "$clone/Makefile" ] &&
-    [ -f "$clone/.deps/simdjson/singleheader/simdjson.cpp" ]
+    [ -f "$clone/.deps/other/keep" ]
 }
 
 check "the fetch script refuses a folder beside the clone" refuses_beside
 check "the fetch script refuses a way out of .deps" refuses_way_out
 check "the fetch script leaves a folder it did not make" leaves_foreign
 check "make build" nested make build JOBS="$jobs" BUILD_TARGETS="$targets"
-check "the programs carry the fetched simdjson" carries_simdjson
+# Where simdjson's source could be fetched (Debian), the copy builds it in.
+if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
+  check "the programs carry the fetched simdjson" carries_simdjson
+fi
 check "make test-main (process tests and the corpus replay)" \
   nested make test-main JOBS="$jobs" BUILD_TARGETS="$targets" CTEST_ARGS="-E _NOT_BUILT"
 check "make run SIM=1 answers a chk" answers_chk
