@@ -9,6 +9,10 @@ BUILD_TARGETS ?=
 # Options of ctest in `make test-main`, e.g. CTEST_ARGS='-R Process'.
 CTEST_ARGS ?=
 UNAME := $(shell uname -s)
+# Fetched sources, named relative to the clone (an absolute path here would split at
+# a blank of the clone's path); CMake finds simdjson's there by itself.
+DEPS := .deps
+SIMDJSON_SOURCE := $(DEPS)/simdjson
 
 BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
 # inputsynth on an X display, and the private X server of its tests.
@@ -36,7 +40,7 @@ all: build
 
 packages:
 	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
-	@$(FETCH_SIMDJSON)
+	@$(FETCH_SIMDJSON) "$(SIMDJSON_SOURCE)"
 
 # The build of the sources as anyone builds them: no warning is made an error here
 # (the builds of `make test` do that).
@@ -86,7 +90,7 @@ test-setup: packages
 	@tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS)
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 # Every build folder that a target here makes; each desktop adds its own.
 BUILD_DIRS = $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
@@ -148,7 +152,7 @@ FUZZ_LOG ?=
 
 fuzz:
 	@scripts/need-packages $(BUILD_PACKAGES) $(FUZZ_PACKAGES)
-	@$(FETCH_SIMDJSON)
+	@$(FETCH_SIMDJSON) "$(SIMDJSON_SOURCE)"
 	@$(MAKE) --no-print-directory fuzz-run
 
 fuzz-run:
