@@ -82,12 +82,14 @@ test-release: packages
 	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
 	cd "$(RELEASE_BUILD)" && ctest --output-on-failure -j $(JOBS)
 
-# A copy of this clone under a path of blanks, a quote and `$`, beside folders that
-# must stay as they are: it builds, passes tests, runs and cleans, touching nothing
-# outside itself; the fetch script refuses every target outside its .deps/.
+# What `make run` starts and says, for each desktop it may find; and a copy of this
+# clone under a path of blanks, a quote and `$`, beside folders that must stay as they
+# are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
+# fetch script refuses every target outside its .deps/.
 .PHONY: test-setup
-test-setup: packages
-	@tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS)
+test-setup: build
+	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
+	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
