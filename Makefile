@@ -1,58 +1,104 @@
 # The two set-up commands: `make run` and `make test`. Each installs what it needs.
+# Paths in recipes are relative to the clone or quoted, so a clone whose path holds
+# blanks, quotes or `$` builds like any other, and nothing is written outside it.
 BUILD ?= build
 CMAKE_FLAGS ?=
-JOBS ?= $(shell nproc)
-# simdjson's source, fetched once (scripts/fetch-simdjson) and built into the programs.
-DEPS ?= .deps
-SIMDJSON_SOURCE := $(abspath $(DEPS))/simdjson
-CONFIGURE = cmake -S . -G Ninja "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON_SOURCE)" $(CMAKE_FLAGS)
+JOBS ?= $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# Targets of `make build` (all when empty).
+BUILD_TARGETS ?=
+# Options of ctest in `make test-main`, e.g. CTEST_ARGS='-R Process'.
+CTEST_ARGS ?=
+UNAME := $(shell uname -s)
+# Fetched sources, named relative to the clone (an absolute path here would split at
+# a blank of the clone's path); CMake finds simdjson's there by itself.
+DEPS := .deps
+SIMDJSON_SOURCE := $(DEPS)/simdjson
 
 BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
 # inputsynth on an X display, and the private X server of its tests.
 X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev xvfb
+# Each desktop adds its packages here: `DESKTOP_PACKAGES += $(NAME_PACKAGES)`.
+DESKTOP_PACKAGES := $(X11_PACKAGES)
+
+# On macOS the Homebrew formulae stand for the Debian packages (scripts/need-packages)
+# and the programs use Homebrew's simdjson; elsewhere simdjson's Debian source is
+# fetched once into .deps/ and built in.
+ifeq ($(UNAME),Darwin)
+FETCH_SIMDJSON := true
+PLATFORM_CMAKE_FLAGS := "-DCMAKE_PREFIX_PATH=$(shell brew --prefix 2>/dev/null)"
+else
+FETCH_SIMDJSON := scripts/fetch-simdjson
+PLATFORM_CMAKE_FLAGS :=
+endif
+
+# Configures build folder $(1) with cache options $(2) (scripts/configure).
+configure = scripts/configure "$(1)" $(PLATFORM_CMAKE_FLAGS) $(CMAKE_FLAGS) $(2)
 
 .PHONY: all run test test-main build packages clean format
 
 all: build
 
 packages:
-	@scripts/need-packages $(BUILD_PACKAGES) $(X11_PACKAGES)
-	@scripts/fetch-simdjson $(SIMDJSON_SOURCE)
+	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
+	@$(FETCH_SIMDJSON) "$(SIMDJSON_SOURCE)"
 
-$(BUILD)/build.ninja: | packages
-	$(CONFIGURE) -B $(BUILD)
+# The build of the sources as anyone builds them: no warning is made an error here
+# (the builds of `make test` do that).
+build: packages
+	@$(call configure,$(BUILD))
+	cmake --build "$(BUILD)" -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
 
-build: packages $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+# The program of this desktop (inputsynth on macOS and on an X display that takes its
+# events), else inputsynth-sim with its trace on standard error; SIM=1 forces the
+# simulator, ARGS='...' passes options. Standard output carries the replies alone.
+run:
+	@$(MAKE) --no-print-directory build >&2
+	@scripts/run "$(BUILD)" "$(SIM)" $(ARGS)
 
-# inputsynth on the X display when DISPLAY names one that takes its events (the
-# probe is inputsynth itself, on empty input); otherwise inputsynth-sim on this
-# terminal. Type commands, read replies; the simulation's trace goes to standard error.
-run: build
-	@if [ -n "$$DISPLAY" ] && [ -x $(BUILD)/inputsynth ] && \
-	    $(BUILD)/inputsynth < /dev/null | grep -q '"accessibility":true'; then \
-	  echo "inputsynth on display $$DISPLAY" >&2; exec $(BUILD)/inputsynth; \
-	else \
-	  echo "inputsynth-sim (no X display to drive)" >&2; exec $(BUILD)/inputsynth-sim; \
-	fi
+# Every suite adds itself here (`TEST_SUITES += test-NAME`): `make test` runs each in
+# turn, goes on past a failure, and ends on one line, "N passed, N failed".
+TEST_SUITES := test-main test-release test-asan test-fuzz test-setup
+TEST_RECORDS = $(BUILD)/test-records
 
-# Every suite adds itself as a prerequisite of `test` (`test: test-NAME`).
-test: test-main
+test:
+	@scripts/test-suites "$(TEST_RECORDS)" "$(MAKE)" $(TEST_SUITES)
 
 test-main: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 # Only the X11 suite (test-main runs it too); each test says so when it must skip
 # because Xvfb cannot start.
 .PHONY: test-x11
 test-x11: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L x11
+	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L x11
+
+# A Release build of everything with warnings as errors, and its tests: what the
+# optimizer alone warns about (GCC at -O3) must not wait for a user to find it.
+RELEASE_BUILD ?= build-release
+
+.PHONY: test-release
+test-release: packages
+	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DINPUTSYNTH_WERROR=ON)
+	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
+	cd "$(RELEASE_BUILD)" && ctest --output-on-failure -j $(JOBS)
+
+# What `make run` starts and says, for each desktop it may find; and a copy of this
+# clone under a path of blanks, a quote and `$`, beside folders that must stay as they
+# are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
+# fetch script refuses every target outside its .deps/.
+.PHONY: test-setup
+test-setup: build
+	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
+	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+# Every build folder that a target here makes; each desktop adds its own.
+BUILD_DIRS = $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(foreach dir,$(BUILD_DIRS),"$(dir)")
 
 # Benchmarks (README, Performance): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
@@ -61,10 +107,8 @@ BENCH_RESULTS = $(BUILD)/bench-results
 
 .PHONY: bench
 bench:
-	@scripts/need-packages $(BUILD_PACKAGES) $(X11_PACKAGES) $(BENCH_PACKAGES)
-	@scripts/fetch-simdjson $(SIMDJSON_SOURCE)
-	@$(CONFIGURE) -B $(BUILD) > /dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES) $(BENCH_PACKAGES)
+	@$(MAKE) --no-print-directory build
 	@mkdir -p $(BENCH_RESULTS)
 	$(BUILD)/bench/command_bench --benchmark_min_time=0.2 --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true --benchmark_out_format=json \
@@ -85,58 +129,73 @@ FUZZ_JOBS ?= 1
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 LINT_PACKAGES := clang-tidy cppcheck
 SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# LeakSanitizer is not there on macOS: leaks are checked on Linux.
+ifeq ($(UNAME),Darwin)
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+else
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+endif
 
 .PHONY: test-asan test-fuzz fuzz fuzz-run stress lint
-test: test-asan test-fuzz
-
-$(ASAN_BUILD)/build.ninja: | packages
-	$(CONFIGURE) -B $(ASAN_BUILD) "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE)"
 
 # The library, the unit tests and the process tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer: any report ends its test with a failure.
-test-asan: packages $(ASAN_BUILD)/build.ninja
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
-
-$(FUZZ_BUILD)/build.ninja:
-	$(CONFIGURE) -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DINPUTSYNTH_FUZZER=ON \
-	  -DBUILD_TESTING=OFF "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE) -fsanitize=fuzzer-no-link"
+test-asan: packages
+	@$(call configure,$(ASAN_BUILD),-DINPUTSYNTH_WERROR=ON "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE)")
+	cmake --build "$(ASAN_BUILD)" -j $(JOBS)
+	cd "$(ASAN_BUILD)" && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer over the whole loop for FUZZ_SECONDS (FUZZ_JOBS processes); new inputs
-# go to $(FUZZ_BUILD)/corpus, findings to $(FUZZ_BUILD)/findings.
+# go to $(FUZZ_BUILD)/corpus, findings to $(FUZZ_BUILD)/findings. With FUZZ_LOG its
+# progress goes to that file, shown only when the fuzzer finds something.
+FUZZ_LOG ?=
+
 fuzz:
 	@scripts/need-packages $(BUILD_PACKAGES) $(FUZZ_PACKAGES)
-	@scripts/fetch-simdjson $(SIMDJSON_SOURCE)
+	@$(FETCH_SIMDJSON) "$(SIMDJSON_SOURCE)"
 	@$(MAKE) --no-print-directory fuzz-run
 
-fuzz-run: $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) --target fuzz_loop -j $(JOBS)
-	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
-	$(SANITIZER_ENV) $(FUZZ_BUILD)/fuzz_loop -max_total_time=$(FUZZ_SECONDS) \
+fuzz-run:
+	@$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DINPUTSYNTH_FUZZER=ON \
+	  -DINPUTSYNTH_WERROR=ON -DBUILD_TESTING=OFF \
+	  "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE) -fsanitize=fuzzer-no-link")
+	cmake --build "$(FUZZ_BUILD)" --target fuzz_loop -j $(JOBS)
+	@mkdir -p "$(FUZZ_BUILD)/corpus" "$(FUZZ_BUILD)/findings"
+	@echo "fuzz_loop: $(FUZZ_SECONDS) s$(if $(FUZZ_LOG),; progress in $(FUZZ_LOG))"
+	@$(SANITIZER_ENV) "$(FUZZ_BUILD)/fuzz_loop" -max_total_time=$(FUZZ_SECONDS) \
 	  $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS)) -print_final_stats=1 \
-	  -artifact_prefix=$(FUZZ_BUILD)/findings/ $(FUZZ_BUILD)/corpus fuzz/corpus
+	  "-artifact_prefix=$(FUZZ_BUILD)/findings/" "$(FUZZ_BUILD)/corpus" fuzz/corpus \
+	  $(if $(FUZZ_LOG),> "$(FUZZ_LOG)" 2>&1 || { tail -n 60 "$(FUZZ_LOG)"; \
+	  echo "fuzz_loop found something: $(FUZZ_BUILD)/findings/"; exit 1; })
+	@$(if $(FUZZ_LOG),sed -n 's/^stat::number_of_executed_units: */fuzz_loop: no finding in /p' \
+	  "$(FUZZ_LOG)" | sed 's/$$/ runs/')
 
-# In `make test` only where clang can build a libFuzzer target; the corpus replay
-# (test-main) runs with any compiler.
-test-fuzz:
+# In `make test` where clang can build a libFuzzer target (on Linux it installs
+# one); the corpus replay (test-main) runs with any compiler.
+test-fuzz: packages
+ifneq ($(UNAME),Darwin)
+	@scripts/need-packages $(FUZZ_PACKAGES)
+endif
 	@if printf 'extern "C" int LLVMFuzzerTestOneInput(const char *, long) { return 0; }' | \
 	    clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then \
-	  $(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) FUZZ_JOBS=1; \
+	  $(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) FUZZ_JOBS=1 \
+	    FUZZ_LOG="$(FUZZ_BUILD)/fuzz.log"; \
 	else \
-	  echo "test-fuzz: no clang with libFuzzer here; skipped (the corpus still replays)"; \
+	  echo "test-fuzz: skipped, no clang with libFuzzer here (the corpus still replays)"; \
 	fi
 
 # Peak resident memory of inputsynth-sim under hostile streams; fails above 64 MiB.
 stress: build
-	$(BUILD)/inputsynth_stress
+	"$(BUILD)/inputsynth_stress"
 
 # clang-tidy (the checks named in .clang-tidy) and cppcheck (findings set aside in
 # .cppcheck-suppressions, each with its reason) over src, tools and fuzz.
 lint: build
 	@scripts/need-packages $(LINT_PACKAGES)
-	run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) '$(CURDIR)/(src|tools|fuzz)/'
+	@root=$$(pwd | sed 's/[][\.*^$$+?(){}|]/\\&/g'); \
+	  run-clang-tidy -p "$(BUILD)" -quiet -j $(JOBS) "$$root/(src|tools|fuzz)/"
 	cppcheck --quiet --std=c++20 --language=c++ --enable=warning,style,performance,portability \
 	  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -j $(JOBS) \
 	  -I src -D INPUTSYNTH_STANDIN -U __APPLE__ src tools fuzz

@@ -66,6 +66,15 @@ struct Result {
   bool exitedZero = false;
 };
 
+// ru_maxrss is in bytes on macOS, in kilobytes on Linux.
+long peakKiB(const struct rusage &usage) {
+#if defined(__APPLE__)
+  return static_cast<long>(usage.ru_maxrss / 1024);
+#else
+  return static_cast<long>(usage.ru_maxrss);
+#endif
+}
+
 // Reads a pipe to its end on a thread of its own, counting lines that start with `prefix`.
 class Drain {
  public:
@@ -136,7 +145,7 @@ Result runCase(const Case &c) {
   errors.join();
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  result.peakKiB = usage.ru_maxrss;  // kilobytes on Linux
+  result.peakKiB = peakKiB(usage);
   result.statusReplies = replies.matching;
   result.errorBytes = errors.bytes;
   result.exitedZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -72,7 +72,8 @@ Xvfb::Xvfb(int width, int height) {
     failure_ = "Xvfb did not start";
     return;
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  // Appended in place: GCC 12 at -O3 takes `":" + substr` for an overlapping copy.
+  display_.assign(1, ':').append(number, 0, number.find('\n'));
 }
 
 Xvfb::~Xvfb() { stop(); }

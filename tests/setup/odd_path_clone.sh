@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A copy of this clone under a path of blanks, a quote and `$`, beside folders that a
+# badly quoted path would hit: the copy builds, passes its tests, runs and cleans, the
+# fetch script refuses every target outside its .deps/, and nothing outside the copy
+# changes. Usage: odd_path_clone.sh WORK [JOBS]  (WORK is made afresh, inside a build)
+set -uo pipefail
+work=$1 jobs=${2:-2}
+root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
+
+case $(cd -- "$(dirname -- "$work")" 2>/dev/null && pwd -P)/ in
+  "$root"/*) ;;
+  *)
+    echo "odd_path_clone: $work must lie inside this clone" >&2
+    exit 2
+    ;;
+esac
+if ! git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+  echo "test-setup: skipped, not a git checkout (the copy takes the files git knows)"
+  exit 0
+fi
+rm -rf -- "$work"
+mkdir -p -- "$work"
+work=$(cd -- "$work" && pwd -P)
+log=$work.log
+: >"$log"
+
+# Where an unquoted or re-expanded path would land: the words before a blank, the
+# text before `$`, and the folders beside the copy.
+clone="$work/decoy project/it's \$x/inputsynth"
+sentinels=("$work/decoy/keep" "$work/decoy project/keep" "$work/it's/keep" "$work/sentinel/keep")
+
+passed=0 failed=0
+check() {
+  local what=$1
+  shift
+  if "$@" >>"$log" 2>&1; then
+    echo "ok - $what"
+    passed=$((passed + 1))
+  else
+    echo "not ok - $what (see $log)"
+    failed=$((failed + 1))
+  fi
+}
+
+for sentinel in "${sentinels[@]}"; do
+  mkdir -p -- "$(dirname -- "$sentinel")" && echo "$sentinel" >"$sentinel"
+done
+mkdir -p -- "$clone"
+# The files of the clone as git has them (tracked, and new ones not ignored), and the
+# simdjson source already fetched, so that no download is needed.
+(cd "$root" && git ls-files -z -co --exclude-standard) |
+  (cd "$root" && while IFS= read -r -d '' file; do
+    [ -e "$file" ] && printf '%s\0' "$file"
+  done) | (cd "$root" && tar --null -T - -cf -) | (cd "$clone" && tar -xf -)
+if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
+  mkdir -p "$clone/.deps" && cp -R "$root/.deps/simdjson" "$clone/.deps/"
+fi
+
+outside() {
+  find "$work" -path "$clone" -prune -o -print | LC_ALL=C sort
+  cat -- "${sentinels[@]}"
+}
+before=$(outside)
+
+# The copy's make must not inherit this make's options or folders.
+nested() { (cd "$clone" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL x= "$@"); }
+targets="inputsynth-sim process_tests fuzz_replay"
+
+refuses_beside() { ! "$clone/scripts/fetch-simdjson" "$work/decoy" && [ -f "$work/decoy/keep" ]; }
+refuses_way_out() { ! "$clone/scripts/fetch-simdjson" "$clone/.deps/../.." && [ -f "$clone/Makefile" ]; }
+leaves_foreign() {
+  mkdir -p "$clone/.deps/other" && echo mine >"$clone/.deps/other/keep" &&
+    ! "$clone/scripts/fetch-simdjson" "$clone/.deps/other" &&
+    [ "$(cat "$clone/.deps/other/keep")" = mine ]
+}
+carries_simdjson() {
+  grep -qF "$clone/.deps/simdjson/singleheader/simdjson.cpp" "$clone/build/compile_commands.json"
+}
+answers_chk() {
+  local out expected
+  out=$(printf '{"t":"chk"}\n' | nested make -s run SIM=1 BUILD_TARGETS="$targets" 2>/dev/null) &&
+    expected=$(printf '%s\n%s' '{"t":"ready","accessibility":true}' \
+      '{"t":"status","accessibility":true}') &&
+    [ "$out" = "$expected" ]
+}
+cleans() {
+  nested make clean && [ ! -e "$clone/build" ] && [ -f "$clone/Makefile" ] &&
+    [ -f "$clone/.deps/other/keep" ]
+}
+
+check "the fetch script refuses a folder beside the clone" refuses_beside
+check "the fetch script refuses a way out of .deps" refuses_way_out
+check "the fetch script leaves a folder it did not make" leaves_foreign
+check "make build" nested make build JOBS="$jobs" BUILD_TARGETS="$targets"
+# Where simdjson's source could be fetched (Debian), the copy builds it in.
+if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
+  check "the programs carry the fetched simdjson" carries_simdjson
+fi
+check "make test-main (process tests and the corpus replay)" \
+  nested make test-main JOBS="$jobs" BUILD_TARGETS="$targets" CTEST_ARGS="-E _NOT_BUILT"
+check "make run SIM=1 answers a chk" answers_chk
+check "make clean removes the build" cleans
+check "nothing outside the clone changed" test "$(outside)" = "$before"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
