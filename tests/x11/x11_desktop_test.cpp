@@ -50,6 +50,7 @@ class X11Desktop : public ::testing::Test {
     server_ = std::make_unique<xtest::Xvfb>(kScreenWidth, kScreenHeight);
     if (!server_->running()) GTEST_SKIP() << "X11 tests skipped: " << server_->failure();
     setenv("DISPLAY", server_->display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");  // inputsynth would drive a Wayland session first
     observer_ = std::make_unique<xtest::Observer>(server_->display());
     ASSERT_TRUE(observer_->connected());
   }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -69,6 +70,9 @@ struct WaylandDesktop::Compositor {
 namespace {
 
 using Compositor = WaylandDesktop::Compositor;
+
+// libwayland's own complaints would reach standard error, which stays ours to write.
+void quietLog(const char *, va_list) {}
 
 uint32_t now() {
   auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -322,6 +326,7 @@ void postScroll(Compositor &compositor, const EventData &event) {
 WaylandDesktop::WaylandDesktop(const char *displayName)
     : compositor_(std::make_unique<Compositor>()) {
   Compositor &compositor = *compositor_;
+  wl_log_set_handler_client(quietLog);
   compositor.display = wl_display_connect(displayName);
   if (compositor.display == nullptr) return;
   compositor.registry = wl_display_get_registry(compositor.display);
