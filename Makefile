@@ -54,6 +54,24 @@ format:
 clean:
 	rm -rf $(BUILD)
 
+# The Wayland desktop (README, Wayland desktop): the client libraries, the protocol
+# descriptions of wayland-protocols and of wlroots (fetched from its source package),
+# and the headless sway and the terminal of its tests. `packages` and so every build
+# install them; without them the rest builds and the Wayland tests are left out.
+WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot
+WLR_PROTOCOLS := $(abspath $(DEPS))/wlr-protocols
+
+.PHONY: wayland-packages test-wayland
+packages: wayland-packages
+wayland-packages:
+	@scripts/need-packages $(WAYLAND_PACKAGES)
+	@scripts/fetch-wlr-protocols $(WLR_PROTOCOLS)
+
+# Only the Wayland suite (test-main runs it too); each test says so when it must skip
+# because sway cannot start.
+test-wayland: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L wayland
+
 # Benchmarks (README, Performance): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
 BENCH_PACKAGES := libbenchmark-dev xdotool

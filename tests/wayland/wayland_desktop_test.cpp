@@ -14,6 +14,7 @@
 #include "observer.h"
 #include "platform/evdev_codes.h"
 #include "sway.h"
+#include "terminal.h"
 
 namespace {
 
@@ -498,3 +499,29 @@ TEST(WaylandNoCompositor, ServesUntrusted) {
 }
 
 }  // namespace
+
+// A real client: the terminal foot, its shell writing what it reads to a file.
+TEST(WaylandTerminal, TypesLongMixedScriptTextExactlyAndKeysAfterIt) {
+  wltest::Sway sway({{0, 0, 1280, 800}});
+  if (!sway.running()) GTEST_SKIP() << "Wayland tests skipped: " << sway.failure();
+  setenv("XDG_RUNTIME_DIR", sway.runtimeDir().c_str(), 1);
+  setenv("WAYLAND_DISPLAY", sway.socket().c_str(), 1);
+  unsetenv("DISPLAY");
+  std::string text = longMixedText();
+  // The key left of S and then Shift with it, in the user's layout after the text.
+  std::string expected = asTyped(text) + "aA";
+  wltest::Terminal terminal(sway, expected.size());
+  if (!terminal.running()) GTEST_SKIP() << "terminal test skipped: " << terminal.failure();
+
+  proc::Process inputsynth({INPUTSYNTH_PATH});
+  bool ok = false;
+  EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), kReady);
+  inputsynth.write("{\"t\":\"txt\",\"s\":" + jsonString(text) +
+                   "}\n"
+                   "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"kd\",\"k\":56}\n"
+                   "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"ku\",\"k\":56}\n");
+  EXPECT_EQ(terminal.typed(30), expected);
+  proc::Outcome outcome = inputsynth.finish();
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 0);
+}
