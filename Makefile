@@ -25,15 +25,17 @@ $(BUILD)/build.ninja: | packages
 build: packages $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# inputsynth on the X display when DISPLAY names one that takes its events (the
-# probe is inputsynth itself, on empty input); otherwise inputsynth-sim on this
-# terminal. Type commands, read replies; the simulation's trace goes to standard error.
+# inputsynth on the Wayland compositor (WAYLAND_DISPLAY) or X display (DISPLAY) when
+# one takes its events (the probe is inputsynth itself, on empty input); otherwise
+# inputsynth-sim on this terminal. Type commands, read replies; the simulation's trace
+# goes to standard error.
 run: build
-	@if [ -n "$$DISPLAY" ] && [ -x $(BUILD)/inputsynth ] && \
+	@if [ -n "$$WAYLAND_DISPLAY$$DISPLAY" ] && [ -x $(BUILD)/inputsynth ] && \
 	    $(BUILD)/inputsynth < /dev/null | grep -q '"accessibility":true'; then \
-	  echo "inputsynth on display $$DISPLAY" >&2; exec $(BUILD)/inputsynth; \
+	  echo "inputsynth on $${WAYLAND_DISPLAY:+Wayland }$${WAYLAND_DISPLAY:-display $$DISPLAY}" >&2; \
+	  exec $(BUILD)/inputsynth; \
 	else \
-	  echo "inputsynth-sim (no X display to drive)" >&2; exec $(BUILD)/inputsynth-sim; \
+	  echo "inputsynth-sim (no desktop to drive)" >&2; exec $(BUILD)/inputsynth-sim; \
 	fi
 
 # Every suite adds itself as a prerequisite of `test` (`test: test-NAME`).
@@ -60,6 +62,7 @@ clean:
 # install them; without them the rest builds and the Wayland tests are left out.
 WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot
 WLR_PROTOCOLS := $(abspath $(DEPS))/wlr-protocols
+CONFIGURE += "-DINPUTSYNTH_WLR_PROTOCOLS=$(WLR_PROTOCOLS)"
 
 .PHONY: wayland-packages test-wayland
 packages: wayland-packages
@@ -71,6 +74,17 @@ wayland-packages:
 # because sway cannot start.
 test-wayland: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L wayland
+
+# The Wayland rows (README, Wayland desktop): actions per second into a headless sway
+# and characters per second typed into foot, against wtype; part of `make bench`.
+.PHONY: bench-wayland
+bench: bench-wayland
+bench-wayland: build
+	@scripts/need-packages wtype
+	@mkdir -p $(BENCH_RESULTS)
+	@if [ -x $(BUILD)/bench/wayland-bench ]; then \
+	  $(BUILD)/bench/wayland-bench $(BUILD)/inputsynth $(BENCH_RESULTS) | tee $(BENCH_RESULTS)/wayland.md; \
+	else echo "bench-wayland: this build has no Wayland desktop"; fi
 
 # Benchmarks (README, Performance): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.

@@ -90,7 +90,7 @@ std::string Terminal::typed(double seconds) {
       pid_ = -1;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::ifstream in(output_, std::ios::binary);
   std::stringstream content;
