@@ -12,9 +12,16 @@
 #include <cstring>
 
 // The layer-shell header names an argument `namespace`, which C++ cannot take.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace wltest {
@@ -324,7 +331,17 @@ Observer::~Observer() {
     if (overlay->layer != nullptr) zwlr_layer_surface_v1_destroy(overlay->layer);
     if (overlay->surface != nullptr) wl_surface_destroy(overlay->surface);
     if (overlay->buffer != nullptr) wl_buffer_destroy(overlay->buffer);
+    if (overlay->logical != nullptr) zxdg_output_v1_destroy(overlay->logical);
+    wl_output_destroy(overlay->output);
   }
+  if (c.pointer != nullptr) wl_pointer_release(c.pointer);
+  if (c.keyboard != nullptr) wl_keyboard_release(c.keyboard);
+  if (c.seat != nullptr) wl_seat_destroy(c.seat);
+  if (c.layers != nullptr) zwlr_layer_shell_v1_destroy(c.layers);
+  if (c.outputManager != nullptr) zxdg_output_manager_v1_destroy(c.outputManager);
+  if (c.shm != nullptr) wl_shm_destroy(c.shm);
+  if (c.compositor != nullptr) wl_compositor_destroy(c.compositor);
+  wl_registry_destroy(c.registry);
   if (c.state != nullptr) xkb_state_unref(c.state);
   if (c.keymap != nullptr) xkb_keymap_unref(c.keymap);
   xkb_context_unref(c.context);
