@@ -35,8 +35,6 @@ bool chooseWayland() {
   channel::atEnd = [] { waylandDesktop->finish(); };
   return true;
 }
-#else
-bool chooseWayland() { return false; }
 #endif
 
 #ifdef INPUTSYNTH_WITH_X11
@@ -76,7 +74,10 @@ void chooseX11() {
 }  // namespace
 
 void chooseDesktop() {
-  if (!chooseWayland()) chooseX11();
+#ifdef INPUTSYNTH_WITH_WAYLAND
+  if (chooseWayland()) return;
+#endif
+  chooseX11();
 }
 
 }  // namespace platform

@@ -24,7 +24,8 @@ uint32_t step(CGFloat coordinate, CGFloat origin, uint32_t extent) {
 
 std::optional<AbsolutePoint> absolutePoint(CGRect box, CGPoint point) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
-  constexpr double kLargest = std::numeric_limits<uint32_t>::max() / kStepsPerPixel;
+  constexpr double kLargest =
+      static_cast<double>(std::numeric_limits<uint32_t>::max()) / kStepsPerPixel;
   double width = CGRectGetMaxX(box) - CGRectGetMinX(box);
   double height = CGRectGetMaxY(box) - CGRectGetMinY(box);
   if (!(width >= 1 && height >= 1 && width <= kLargest && height <= kLargest)) return std::nullopt;

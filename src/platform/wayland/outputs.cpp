@@ -81,8 +81,8 @@ void addOutput(Outputs &outputs, wl_output *output, uint32_t name,
   outputs.push_back(std::move(added));
 }
 
-void describeOutputs(Outputs &outputs, zxdg_output_manager_v1 *manager) {
-  for (auto &output : outputs) describe(*output, manager);
+void describeOutputs(const Outputs &outputs, zxdg_output_manager_v1 *manager) {
+  for (const auto &output : outputs) describe(*output, manager);
 }
 
 void removeOutput(Outputs &outputs, uint32_t name) {
@@ -94,7 +94,7 @@ void removeOutput(Outputs &outputs, uint32_t name) {
 }
 
 void destroyOutputs(Outputs &outputs) {
-  for (auto &output : outputs) destroy(*output);
+  for (const auto &output : outputs) destroy(*output);
   outputs.clear();
 }
 

@@ -31,7 +31,7 @@ using Outputs = std::vector<std::unique_ptr<Output>>;
 // Binds the output global and asks for its layout place where `manager` is there.
 void addOutput(Outputs &outputs, wl_output *output, uint32_t name, zxdg_output_manager_v1 *manager);
 // Asks for the layout place of every output that has not asked yet.
-void describeOutputs(Outputs &outputs, zxdg_output_manager_v1 *manager);
+void describeOutputs(const Outputs &outputs, zxdg_output_manager_v1 *manager);
 void removeOutput(Outputs &outputs, uint32_t name);
 void destroyOutputs(Outputs &outputs);
 

@@ -160,12 +160,11 @@ const wl_registry_listener kRegistryListener{global, globalRemove};
 // The seat's keyboard, asked once for the keymap that the user types with.
 
 void keymap(void *data, wl_keyboard *, uint32_t format, int32_t fd, uint32_t size) {
-  auto &compositor = *static_cast<Compositor *>(data);
   if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
     void *text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (text != MAP_FAILED) {
-      compositor.seatKeymap.assign(static_cast<const char *>(text),
-                                   strnlen(static_cast<const char *>(text), size));
+      static_cast<Compositor *>(data)->seatKeymap.assign(
+          static_cast<const char *>(text), strnlen(static_cast<const char *>(text), size));
       munmap(text, size);
     }
   }
