@@ -396,6 +396,35 @@ TEST_F(WaylandDesktop, TextTypesNoModifierAndKeysFindTheirLayoutAfterIt) {
   expectCleanExit(*inputsynth);
 }
 
+TEST_F(WaylandDesktop, CapsLockStaysLockedForKeysAndLeavesTextAlone) {
+  auto inputsynth = start();
+  seenAfter(*inputsynth,
+            "{\"t\":\"kd\",\"k\":57}\n{\"t\":\"ku\",\"k\":57}\n{\"t\":\"kd\",\"k\":0}\n"
+            "{\"t\":\"ku\",\"k\":0}\n{\"t\":\"txt\",\"s\":\"bc\"}\n{\"t\":\"kd\",\"k\":0}\n"
+            "{\"t\":\"ku\",\"k\":0}\n{\"t\":\"kd\",\"k\":57}\n{\"t\":\"ku\",\"k\":57}\n"
+            "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n");
+  EXPECT_EQ(observer_->text(), "AbcAa");
+  expectCleanExit(*inputsynth);
+}
+
+// The user's layout where the seat has no keyboard to read it from: XKB's defaults,
+// here French, whose key left of S types q; back in force after a text.
+TEST_F(WaylandDesktop, KeysFollowTheUsersLayout) {
+  setenv("XKB_DEFAULT_LAYOUT", "fr", 1);
+  auto inputsynth = start();
+  unsetenv("XKB_DEFAULT_LAYOUT");
+  auto seen = seenAfter(*inputsynth,
+                        "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n"
+                        "{\"t\":\"kd\",\"k\":12}\n{\"t\":\"ku\",\"k\":12}\n"
+                        "{\"t\":\"txt\",\"s\":\"az\"}\n"
+                        "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n");
+  EXPECT_EQ(observer_->text(), "qaazq");
+  auto keys = only(seen, Seen::key);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys[0].code, KEY_A) << "the same key, whatever it types";
+  expectCleanExit(*inputsynth);
+}
+
 TEST_F(WaylandDesktop, ScrollPixelsArriveWithTheirWheelSteps) {
   struct Axis {
     uint32_t axis;
