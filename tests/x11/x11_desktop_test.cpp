@@ -489,6 +489,7 @@ TEST_F(X11Desktop, ServesOnUntrustedWhenTheServerGoesAway) {
 // No X server at all: the same protocol, untrusted, with the events going nowhere.
 TEST(X11NoDisplay, ServesUntrusted) {
   setenv("DISPLAY", ":65534", 1);
+  unsetenv("WAYLAND_DISPLAY");
   proc::Outcome outcome = proc::run({INPUTSYNTH_PATH},
                                     "{\"t\":\"mv\",\"x\":5,\"y\":5}\n{\"t\":\"kd\",\"k\":56}\n"
                                     "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"rm\",\"dx\":3}\n"
