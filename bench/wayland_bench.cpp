@@ -146,6 +146,58 @@ std::string grouped(double value) {
   return out;
 }
 
+// Prose of `characters` characters, every one of them on a US keyboard.
+std::string proseText(size_t characters) {
+  const std::string sentence = "The quick brown fox jumps over the lazy dog, 0123456789 times! ";
+  std::string text;
+  while (text.size() < characters) text += sentence;
+  text.resize(characters);
+  return text;
+}
+
+size_t countCharacters(const std::string &text) {
+  size_t count = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// One row: the same text typed by both, each into a fresh terminal, alternating.
+std::string typingRow(const wltest::Sway &sway, const std::string &inputsynth,
+                      const std::string &work, const char *kind, const std::string &text) {
+  std::string line = work + "/wayland-text.jsonl";
+  std::ofstream(line) << "{\"t\":\"txt\",\"s\":" << jsonString(text) << "}\n";
+  std::vector<double> ours, theirs;
+  bool oursExact = true, theirsExact = true;
+  for (int round = 0; round < kRounds; ++round) {
+    Typing a = typeInto(sway, {inputsynth}, line, text);
+    Typing b = typeInto(sway, {"wtype", text}, "/dev/null", text);
+    std::fprintf(stderr, "%s round %d: inputsynth %.3f s (exact: %d), wtype %.3f s (exact: %d)\n",
+                 kind, round + 1, a.seconds, a.exact, b.seconds, b.exact);
+    if (a.seconds > 0) ours.push_back(a.seconds);
+    if (b.seconds > 0) theirs.push_back(b.seconds);
+    oursExact = oursExact && a.exact;
+    theirsExact = theirsExact && b.exact;
+  }
+  size_t characters = countCharacters(text);
+  char row[512];
+  if (ours.size() == kRounds && theirs.size() == kRounds) {
+    double a = static_cast<double>(characters) / bench::median(ours);
+    double b = static_cast<double>(characters) / bench::median(theirs);
+    std::snprintf(row, sizeof row,
+                  "| characters/s typed into foot, %s %s characters, `inputsynth` (exact: %s) "
+                  "vs `wtype` (exact: %s) | %s | %s | %.1f |\n",
+                  grouped(static_cast<double>(characters)).c_str(), kind, oursExact ? "yes" : "no",
+                  theirsExact ? "yes" : "no", grouped(a).c_str(), grouped(b).c_str(), a / b);
+  } else {
+    std::snprintf(row, sizeof row,
+                  "| characters/s typed into foot, %s | not measured: %s did not finish | | |\n",
+                  kind, ours.size() != kRounds ? "inputsynth" : "wtype");
+  }
+  return row;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -172,22 +224,11 @@ int main(int argc, char **argv) {
     if (run.ok) actionTimes.push_back(run.seconds);
   }
 
-  size_t characters = 0;
-  std::string text = mixedText(wanted, characters);
-  std::string line = work + "/wayland-text.jsonl";
-  std::ofstream(line) << "{\"t\":\"txt\",\"s\":" << jsonString(text) << "}\n";
-  std::vector<double> ours, theirs;
-  bool oursExact = true, theirsExact = true;
-  for (int round = 0; round < kRounds; ++round) {
-    Typing a = typeInto(sway, {inputsynth}, line, text);
-    Typing b = typeInto(sway, {"wtype", text}, "/dev/null", text);
-    std::fprintf(stderr, "round %d: inputsynth %.3f s (exact: %d), wtype %.3f s (exact: %d)\n",
-                 round + 1, a.seconds, a.exact, b.seconds, b.exact);
-    if (a.seconds > 0) ours.push_back(a.seconds);
-    if (b.seconds > 0) theirs.push_back(b.seconds);
-    oursExact = oursExact && a.exact;
-    theirsExact = theirsExact && b.exact;
-  }
+  std::vector<std::string> rows;
+  rows.push_back(typingRow(sway, inputsynth, work, "prose (ASCII)", proseText(wanted)));
+  size_t counted = 0;
+  std::string mixed = mixedText(wanted, counted);
+  rows.push_back(typingRow(sway, inputsynth, work, "mixed-script", mixed));
 
   std::printf("| Wayland figure (headless sway %s) | ours | reference | ratio |\n", "1.7, pixman");
   std::printf("|---|---:|---:|---:|\n");
@@ -200,18 +241,7 @@ int main(int argc, char **argv) {
   } else {
     std::printf("| actions/s into sway | not measured: inputsynth failed | | |\n");
   }
-  if (ours.size() == kRounds && theirs.size() == kRounds) {
-    double a = static_cast<double>(characters) / bench::median(ours);
-    double b = static_cast<double>(characters) / bench::median(theirs);
-    std::printf(
-        "| characters/s typed into foot, %s mixed-script characters, `inputsynth` "
-        "(exact: %s) vs `wtype` (exact: %s) | %s | %s | %.1f |\n",
-        grouped(static_cast<double>(characters)).c_str(), oursExact ? "yes" : "no",
-        theirsExact ? "yes" : "no", grouped(a).c_str(), grouped(b).c_str(), a / b);
-  } else {
-    std::printf("| characters/s typed into foot | not measured: %s did not finish | | |\n",
-                ours.size() != kRounds ? "inputsynth" : "wtype");
-  }
+  for (const std::string &row : rows) std::printf("%s", row.c_str());
   std::printf(
       "\nMedians of %d rounds; text timed from the typist's start to the terminal's "
       "shell having read every byte.\n",
