@@ -100,6 +100,38 @@ BUILD_DIRS = $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 clean:
 	rm -rf $(foreach dir,$(BUILD_DIRS),"$(dir)")
 
+# The Wayland desktop (README, Wayland desktop): the client libraries, the protocol
+# descriptions of wayland-protocols and of wlroots (fetched from its source package),
+# and the headless sway and the terminal of its tests. `packages` and so every build
+# install them; without them the rest builds and the Wayland tests are left out.
+WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot
+# Where cmake/wayland.cmake looks for them by default; the fetch writes nowhere else.
+WLR_PROTOCOLS := $(DEPS)/wlr-protocols
+
+.PHONY: wayland-packages test-wayland
+packages: wayland-packages
+wayland-packages:
+ifneq ($(UNAME),Darwin)
+	@scripts/need-packages $(WAYLAND_PACKAGES)
+	@scripts/fetch-wlr-protocols "$(WLR_PROTOCOLS)"
+endif
+
+# Only the Wayland suite (test-main runs it too); each test says so when it must skip
+# because sway cannot start.
+test-wayland: build
+	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L wayland
+
+# The Wayland rows (README, Wayland desktop): actions per second into a headless sway
+# and characters per second typed into foot, against wtype; part of `make bench`.
+.PHONY: bench-wayland
+bench: bench-wayland
+bench-wayland: build
+	@scripts/need-packages wtype
+	@mkdir -p "$(BENCH_RESULTS)"
+	@if [ -x "$(BUILD)/bench/wayland-bench" ]; then \
+	  "$(BUILD)/bench/wayland-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/wayland.md"; \
+	else echo "bench-wayland: this build has no Wayland desktop"; fi
+
 # Benchmarks (README, Performance): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
 BENCH_PACKAGES := libbenchmark-dev xdotool

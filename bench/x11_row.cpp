@@ -139,7 +139,8 @@ double timeIntoServer(Display *display, const std::string &displayName,
   XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 1, 1);
   XSync(display, False);
   auto start = std::chrono::steady_clock::now();
-  Run run = timeRun(argv, input, output, {"DISPLAY=" + displayName});
+  // An empty WAYLAND_DISPLAY: inputsynth would drive a Wayland session first.
+  Run run = timeRun(argv, input, output, {"DISPLAY=" + displayName, "WAYLAND_DISPLAY="});
   if (!run.ok) return -1;
   auto deadline = start + std::chrono::seconds(60);
   while (!pointerAt(display, kSentinelX, kSentinelY)) {

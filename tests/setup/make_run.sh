@@ -57,9 +57,9 @@ fi
 run_env=(DISPLAY=:0)
 check "SIM=1 forces the simulator" \
   starts "$build" 1 "$sim_replies" "inputsynth-sim, the simulated desktop (SIM=1"
-run_env=(-u DISPLAY)
+run_env=(-u DISPLAY -u WAYLAND_DISPLAY)
 check "no DISPLAY: the simulator, and why" \
-  starts "$build" "" "$sim_replies" "inputsynth-sim, the simulated desktop (no DISPLAY is set)"
+  starts "$build" "" "$sim_replies" "inputsynth-sim, the simulated desktop (neither WAYLAND_DISPLAY nor DISPLAY is set)"
 check "options reach the program started" \
   starts "$build" "" "$untrusted_replies" "inputsynth-sim" --trust no
 mkdir -p "$work/sim-only"
@@ -75,12 +75,12 @@ if [ -x "$build/inputsynth" ] && command -v Xvfb >/dev/null 2>&1; then
   xvfb=$!
   display=$(timeout 20 head -n 1 "$work/displayfd")
   if [ -n "$display" ]; then
-    run_env=(DISPLAY=":$display")
+    run_env=(-u WAYLAND_DISPLAY DISPLAY=":$display")
     check "a live X display: inputsynth on it" \
       starts "$build" "" "$sim_replies" "inputsynth, on X display :$display"
     # A screen that the server lacks: it cannot be opened, as a server that is gone,
     # without a display number that another server might take meanwhile.
-    run_env=(DISPLAY=":$display.7")
+    run_env=(-u WAYLAND_DISPLAY DISPLAY=":$display.7")
     check "a display that cannot be opened: the simulator, and why" \
       starts "$build" "" "$sim_replies" \
       "inputsynth-sim, the simulated desktop (X display ':$display.7' cannot be reached"

@@ -55,6 +55,9 @@ mkdir -p -- "$clone"
 if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
   mkdir -p "$clone/.deps" && cp -R "$root/.deps/simdjson" "$clone/.deps/"
 fi
+if [ -d "$root/.deps/wlr-protocols" ]; then
+  mkdir -p "$clone/.deps" && cp -R "$root/.deps/wlr-protocols" "$clone/.deps/"
+fi
 
 outside() {
   find "$work" -path "$clone" -prune -o -print | LC_ALL=C sort
@@ -66,11 +69,12 @@ before=$(outside)
 nested() { (cd "$clone" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL x= "$@"); }
 targets="inputsynth-sim process_tests fuzz_replay"
 
-refuses_beside() { ! "$clone/scripts/fetch-simdjson" "$work/decoy" && [ -f "$work/decoy/keep" ]; }
-refuses_way_out() { ! "$clone/scripts/fetch-simdjson" "$clone/.deps/../.." && [ -f "$clone/Makefile" ]; }
+# Usage: refuses_beside FETCH-SCRIPT (and the same for the other two).
+refuses_beside() { ! "$clone/scripts/$1" "$work/decoy" && [ -f "$work/decoy/keep" ]; }
+refuses_way_out() { ! "$clone/scripts/$1" "$clone/.deps/../.." && [ -f "$clone/Makefile" ]; }
 leaves_foreign() {
   mkdir -p "$clone/.deps/other" && echo mine >"$clone/.deps/other/keep" &&
-    ! "$clone/scripts/fetch-simdjson" "$clone/.deps/other" &&
+    ! "$clone/scripts/$1" "$clone/.deps/other" &&
     [ "$(cat "$clone/.deps/other/keep")" = mine ]
 }
 carries_simdjson() {
@@ -88,9 +92,11 @@ cleans() {
     [ -f "$clone/.deps/other/keep" ]
 }
 
-check "the fetch script refuses a folder beside the clone" refuses_beside
-check "the fetch script refuses a way out of .deps" refuses_way_out
-check "the fetch script leaves a folder it did not make" leaves_foreign
+for fetch in fetch-simdjson fetch-wlr-protocols; do
+  check "$fetch refuses a folder beside the clone" refuses_beside "$fetch"
+  check "$fetch refuses a way out of .deps" refuses_way_out "$fetch"
+  check "$fetch leaves a folder it did not make" leaves_foreign "$fetch"
+done
 check "make build" nested make build JOBS="$jobs" BUILD_TARGETS="$targets"
 # Where simdjson's source could be fetched (Debian), the copy builds it in.
 if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then

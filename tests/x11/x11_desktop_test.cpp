@@ -50,6 +50,7 @@ class X11Desktop : public ::testing::Test {
     server_ = std::make_unique<xtest::Xvfb>(kScreenWidth, kScreenHeight);
     if (!server_->running()) GTEST_SKIP() << "X11 tests skipped: " << server_->failure();
     setenv("DISPLAY", server_->display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");  // inputsynth would drive a Wayland session first
     observer_ = std::make_unique<xtest::Observer>(server_->display());
     ASSERT_TRUE(observer_->connected());
   }
@@ -488,6 +489,7 @@ TEST_F(X11Desktop, ServesOnUntrustedWhenTheServerGoesAway) {
 // No X server at all: the same protocol, untrusted, with the events going nowhere.
 TEST(X11NoDisplay, ServesUntrusted) {
   setenv("DISPLAY", ":65534", 1);
+  unsetenv("WAYLAND_DISPLAY");
   proc::Outcome outcome = proc::run({INPUTSYNTH_PATH},
                                     "{\"t\":\"mv\",\"x\":5,\"y\":5}\n{\"t\":\"kd\",\"k\":56}\n"
                                     "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"rm\",\"dx\":3}\n"

@@ -1,0 +1,250 @@
+// The Wayland figures (make bench): actions per second of inputsynth into a private
+// headless sway, and characters per second of text typed into foot, exact, against
+// wtype typing the same text into the same kind of terminal on the same compositor.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/timing.h"
+#include "tests/wayland/sway.h"
+#include "tests/wayland/terminal.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr uint64_t kActions = 20000;
+constexpr int kWidth = 1920, kHeight = 1080;
+
+void appendUtf8(std::string &text, char32_t point) {
+  if (point < 0x80) {
+    text += static_cast<char>(point);
+  } else if (point < 0x800) {
+    text += static_cast<char>(0xC0 | (point >> 6));
+    text += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    text += static_cast<char>(0xE0 | (point >> 12));
+    text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (point >> 18));
+    text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+// Mostly prose, with other scripts and characters beyond U+FFFF mixed in: about
+// `characters` characters, some 270 of them distinct.
+std::string mixedText(size_t characters, size_t &counted) {
+  const char *sentence = "The quick brown fox jumps over the lazy dog; Grüße, мир, κόσμε! ";
+  std::string text;
+  counted = 0;
+  char32_t cjk = 0x4E00, emoji = 0x1F600;
+  while (counted < characters) {
+    for (const char *c = sentence; *c != '\0'; ++c) {
+      text += *c;
+      if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++counted;
+    }
+    for (int i = 0; i < 8; ++i, ++counted) appendUtf8(text, cjk + (counted % 200));
+    appendUtf8(text, emoji + (counted % 40));
+    ++counted;
+  }
+  return text;
+}
+
+std::string jsonString(const std::string &text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+pid_t spawn(const std::vector<std::string> &argv, const std::string &input,
+            const std::vector<std::string> &env) {
+  std::vector<char *> args, vars;
+  for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  for (const auto &var : env) vars.push_back(const_cast<char *>(var.c_str()));
+  vars.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+struct Typing {
+  double seconds = -1;
+  bool exact = false;
+};
+
+// From the typist's start to the terminal's shell having read every byte.
+Typing typeInto(const wltest::Sway &sway, const std::vector<std::string> &argv,
+                const std::string &input, const std::string &expected) {
+  Typing typing;
+  wltest::Terminal terminal(sway, expected.size());
+  if (!terminal.running()) return typing;
+  // wtype reads its argument in the locale's encoding.
+  std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8",
+                               "XDG_RUNTIME_DIR=" + sway.runtimeDir(),
+                               "WAYLAND_DISPLAY=" + sway.socket()};
+  auto start = std::chrono::steady_clock::now();
+  pid_t typist = spawn(argv, input, env);
+  if (typist <= 0) return typing;
+  std::string typed = terminal.typed(120);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int status = 0;
+  waitpid(typist, &status, 0);
+  typing.exact = typed == expected;
+  typing.seconds = seconds;
+  return typing;
+}
+
+void writeActions(const std::string &path) {
+  std::ofstream json(path);
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (uint64_t i = 0; i < kActions; ++i) {
+    uint64_t pick = next() % 100;
+    if (pick < 70) {
+      json << R"({"t":"mv","x":)" << next() % kWidth << R"(,"y":)" << next() % kHeight << "}\n";
+    } else if (pick < 85) {
+      json << R"({"t":"md","b":0})" << '\n' << R"({"t":"mu","b":0})" << '\n';
+    } else {
+      json << R"({"t":"kd","k":0})" << '\n' << R"({"t":"ku","k":0})" << '\n';
+    }
+  }
+}
+
+std::string grouped(double value) {
+  std::string digits = std::to_string(static_cast<long long>(value + 0.5));
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// Prose of `characters` characters, every one of them on a US keyboard.
+std::string proseText(size_t characters) {
+  const std::string sentence = "The quick brown fox jumps over the lazy dog, 0123456789 times! ";
+  std::string text;
+  while (text.size() < characters) text += sentence;
+  text.resize(characters);
+  return text;
+}
+
+size_t countCharacters(const std::string &text) {
+  size_t count = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// One row: the same text typed by both, each into a fresh terminal, alternating.
+std::string typingRow(const wltest::Sway &sway, const std::string &inputsynth,
+                      const std::string &work, const char *kind, const std::string &text) {
+  std::string line = work + "/wayland-text.jsonl";
+  std::ofstream(line) << "{\"t\":\"txt\",\"s\":" << jsonString(text) << "}\n";
+  std::vector<double> ours, theirs;
+  bool oursExact = true, theirsExact = true;
+  for (int round = 0; round < kRounds; ++round) {
+    Typing a = typeInto(sway, {inputsynth}, line, text);
+    Typing b = typeInto(sway, {"wtype", text}, "/dev/null", text);
+    std::fprintf(stderr, "%s round %d: inputsynth %.3f s (exact: %d), wtype %.3f s (exact: %d)\n",
+                 kind, round + 1, a.seconds, a.exact, b.seconds, b.exact);
+    if (a.seconds > 0) ours.push_back(a.seconds);
+    if (b.seconds > 0) theirs.push_back(b.seconds);
+    oursExact = oursExact && a.exact;
+    theirsExact = theirsExact && b.exact;
+  }
+  size_t characters = countCharacters(text);
+  char row[512];
+  if (ours.size() == kRounds && theirs.size() == kRounds) {
+    double a = static_cast<double>(characters) / bench::median(ours);
+    double b = static_cast<double>(characters) / bench::median(theirs);
+    std::snprintf(row, sizeof row,
+                  "| characters/s typed into foot, %s %s characters, `inputsynth` (exact: %s) "
+                  "vs `wtype` (exact: %s) | %s | %s | %.1f |\n",
+                  grouped(static_cast<double>(characters)).c_str(), kind, oursExact ? "yes" : "no",
+                  theirsExact ? "yes" : "no", grouped(a).c_str(), grouped(b).c_str(), a / b);
+  } else {
+    std::snprintf(row, sizeof row,
+                  "| characters/s typed into foot, %s | not measured: %s did not finish | | |\n",
+                  kind, ours.size() != kRounds ? "inputsynth" : "wtype");
+  }
+  return row;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: wayland-bench INPUTSYNTH WORK_DIR [CHARACTERS]\n");
+    return 2;
+  }
+  std::string inputsynth = argv[1], work = argv[2];
+  size_t wanted = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 2000;
+  wltest::Sway sway({{0, 0, kWidth, kHeight}});
+  if (!sway.running()) {
+    std::printf("Wayland rows not measured: %s\n", sway.failure().c_str());
+    return 0;
+  }
+  std::vector<std::string> env{"XDG_RUNTIME_DIR=" + sway.runtimeDir(),
+                               "WAYLAND_DISPLAY=" + sway.socket()};
+
+  // Actions: the process ends once the compositor has answered that it took them all.
+  std::string actions = work + "/wayland-actions.jsonl";
+  writeActions(actions);
+  std::vector<double> actionTimes;
+  for (int round = 0; round < kRounds; ++round) {
+    bench::Run run = bench::timeRun({inputsynth}, actions, work + "/wayland-output.txt", env);
+    if (run.ok) actionTimes.push_back(run.seconds);
+  }
+
+  std::vector<std::string> rows;
+  rows.push_back(typingRow(sway, inputsynth, work, "prose (ASCII)", proseText(wanted)));
+  size_t counted = 0;
+  std::string mixed = mixedText(wanted, counted);
+  rows.push_back(typingRow(sway, inputsynth, work, "mixed-script", mixed));
+
+  std::printf("| Wayland figure (headless sway %s) | ours | reference | ratio |\n", "1.7, pixman");
+  std::printf("|---|---:|---:|---:|\n");
+  if (actionTimes.size() == kRounds) {
+    double perSecond = static_cast<double>(kActions) / bench::median(actionTimes);
+    std::printf(
+        "| actions/s into sway, %s actions (70%% moves, 15%% clicks, 15%% keys) | %s | "
+        "| |\n",
+        grouped(kActions).c_str(), grouped(perSecond).c_str());
+  } else {
+    std::printf("| actions/s into sway | not measured: inputsynth failed | | |\n");
+  }
+  for (const std::string &row : rows) std::printf("%s", row.c_str());
+  std::printf(
+      "\nMedians of %d rounds; text timed from the typist's start to the terminal's "
+      "shell having read every byte.\n",
+      kRounds);
+  return 0;
+}

@@ -1,0 +1,83 @@
+// The desktop choice of the Linux program: Wayland first, as X reaches only the X
+// clients of a Wayland session.
+#include "platform/linux/choose_desktop.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "channel/loop.h"
+#include "platform/desktop.h"
+
+#ifdef INPUTSYNTH_WITH_WAYLAND
+#include "platform/wayland/wayland_desktop.h"
+#endif
+#ifdef INPUTSYNTH_WITH_X11
+#include "platform/x11/x11_desktop.h"
+#endif
+
+namespace platform {
+
+namespace {
+
+#ifdef INPUTSYNTH_WITH_WAYLAND
+std::unique_ptr<wayland::WaylandDesktop> waylandDesktop;
+
+bool chooseWayland() {
+  const char *name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return false;
+  waylandDesktop = std::make_unique<wayland::WaylandDesktop>(nullptr);
+  if (!waylandDesktop->usable()) {
+    waylandDesktop.reset();
+    return false;
+  }
+  installDesktop(waylandDesktop.get());
+  channel::atEnd = [] { waylandDesktop->finish(); };
+  return true;
+}
+#endif
+
+#ifdef INPUTSYNTH_WITH_X11
+std::unique_ptr<x11::X11Desktop> x11Desktop;
+
+// Also without a display: the X11 desktop then takes events and drops them.
+void chooseX11() {
+  x11Desktop = std::make_unique<x11::X11Desktop>(nullptr);
+  installDesktop(x11Desktop.get());
+  channel::atEnd = [] { x11Desktop->finish(); };
+}
+#else
+// Without X: a desktop that reached nothing takes events and drops them.
+class Nowhere final : public Desktop {
+ public:
+  bool creates(Creation kind) override { return kind != Creation::cursor; }
+  CGEventFlags creationFlags() override { return 0; }
+  CGPoint cursorLocation() override { return CGPoint{0, 0}; }
+  void post(const EventData &) override {}
+  const std::vector<CGRect> &activeDisplays() override { return none_; }
+  bool accessibilityTrusted(bool) override { return false; }
+  double wallClock() override {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since).count();
+  }
+
+ private:
+  std::vector<CGRect> none_;
+};
+
+void chooseX11() {
+  static Nowhere nowhere;
+  installDesktop(&nowhere);
+}
+#endif
+
+}  // namespace
+
+void chooseDesktop() {
+#ifdef INPUTSYNTH_WITH_WAYLAND
+  if (chooseWayland()) return;
+#endif
+  chooseX11();
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// inputsynth on Linux: commands on standard input become input events on the
+// Wayland or X11 desktop that the environment names.
+#include <unistd.h>
+
+#include "channel/loop.h"
+#include "cli/product.h"
+#include "platform/linux/choose_desktop.h"
+
+int main(int argc, char **argv) {
+  // Before any desktop is opened: --help and --version never touch the display.
+  cli::readProductCommandLine(argc, argv);
+  platform::chooseDesktop();
+  channel::startUp();
+  return channel::serve(STDIN_FILENO);
+}

@@ -1,0 +1,41 @@
+// The desktop of a Wayland compositor of the wlroots family: posted events replayed
+// through a virtual pointer and a virtual keyboard, the displays read from its outputs.
+#pragma once
+
+#include <memory>
+
+#include "platform/desktop.h"
+
+namespace platform::wayland {
+
+class WaylandDesktop final : public Desktop {
+ public:
+  // Connects to the compositor by name; null is libwayland's default
+  // (WAYLAND_DISPLAY). Without a compositor that offers both virtual devices the
+  // desktop is untrusted and posted events go nowhere.
+  explicit WaylandDesktop(const char *displayName);
+  ~WaylandDesktop() override;
+  WaylandDesktop(const WaylandDesktop &) = delete;
+  WaylandDesktop &operator=(const WaylandDesktop &) = delete;
+
+  // Whether the compositor took both virtual devices: this desktop can serve.
+  bool usable() const;
+  // Releases what the devices still hold and waits until the compositor has taken
+  // everything: the last call before the process goes.
+  void finish();
+
+  bool creates(Creation kind) override;
+  CGEventFlags creationFlags() override;
+  CGPoint cursorLocation() override;
+  void post(const EventData &event) override;
+  const std::vector<CGRect> &activeDisplays() override;
+  bool accessibilityTrusted(bool prompt) override;
+  double wallClock() override;
+
+  struct Compositor;
+
+ private:
+  std::unique_ptr<Compositor> compositor_;
+};
+
+}  // namespace platform::wayland

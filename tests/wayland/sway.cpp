@@ -1,0 +1,158 @@
+// sway started headless through setpriv: sway refuses to run as root, and root's
+// clients may still use the socket of the user it runs as. Its config runs one
+// command once it serves, which writes the socket's name into a FIFO we read.
+#include "sway.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace wltest {
+
+namespace {
+constexpr auto kStartLimit = std::chrono::seconds(20);
+
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+            const std::string &output) {
+  std::vector<char *> args, vars;
+  for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  for (const auto &var : env) vars.push_back(const_cast<char *>(var.c_str()));
+  vars.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+}  // namespace
+
+Sway::Sway(const std::vector<OutputPlace> &outputs) {
+  std::filesystem::path root = INPUTSYNTH_WAYLAND_RUNTIME_ROOT;
+  std::error_code error;
+  std::filesystem::create_directories(root, error);
+  std::string pattern = (root / "sway-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    failure_ = "no runtime folder under " + root.string();
+    return;
+  }
+  runtimeDir_ = pattern;
+  // sway will not run as root: it runs as nobody then, owning its runtime folder.
+  uid_t uid = getuid();
+  gid_t gid = getgid();
+  std::vector<std::string> argv;
+  if (uid == 0) {
+    const passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+      failure_ = "no unprivileged user (nobody) to run sway as";
+      return;
+    }
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    argv = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+            "--clear-groups"};
+  }
+  std::string ready = runtimeDir_ + "/ready";
+  std::string config = runtimeDir_ + "/config";
+  {
+    std::ofstream out(config);
+    out << "xwayland disable\n";
+    for (size_t i = 0; i < outputs.size(); ++i) {
+      const OutputPlace &o = outputs[i];
+      out << "output HEADLESS-" << i + 1 << " resolution " << o.width << "x" << o.height
+          << " position " << o.x << " " << o.y << "\n";
+    }
+    out << "exec sh -c 'printf \"%s\\n\" \"$WAYLAND_DISPLAY\" > " << ready << "'\n";
+  }
+  if (mkfifo(ready.c_str(), 0600) != 0 || chown(runtimeDir_.c_str(), uid, gid) != 0 ||
+      chown(ready.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0) {
+    failure_ = "cannot prepare " + runtimeDir_;
+    return;
+  }
+  argv.insert(argv.end(), {"sway", "-c", config});
+  std::vector<std::string> env{
+      "PATH=/usr/local/bin:/usr/bin:/bin",
+      "HOME=" + runtimeDir_,
+      "XDG_RUNTIME_DIR=" + runtimeDir_,
+      "SWAYSOCK=" + runtimeDir_ + "/ipc.sock",
+      "WLR_BACKENDS=headless",
+      "WLR_LIBINPUT_NO_DEVICES=1",
+      "WLR_RENDERER=pixman",
+      "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size()),
+  };
+  // Read and written at once, so that opening it waits for no writer.
+  int fifo = open(ready.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  pid_ = spawn(argv, env, runtimeDir_ + "/log");
+  if (pid_ <= 0 || fifo < 0) {
+    if (fifo >= 0) close(fifo);
+    pid_ = -1;
+    failure_ = "sway could not be started (make test installs it)";
+    return;
+  }
+  std::string name;
+  auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (name.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{fifo, POLLIN, 0};
+    if (poll(&readable, 1, 100) > 0) {
+      char buffer[64];
+      ssize_t got = read(fifo, buffer, sizeof buffer);
+      if (got > 0) name.append(buffer, static_cast<size_t>(got));
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+  }
+  close(fifo);
+  if (name.find('\n') == std::string::npos) {
+    stop();
+    failure_ = "sway did not start (its log: " + runtimeDir_ + "/log)";
+    return;
+  }
+  socket_ = name.substr(0, name.find('\n'));
+}
+
+Sway::~Sway() {
+  stop();
+  if (failure_.empty() && !runtimeDir_.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(runtimeDir_, error);
+  }
+}
+
+std::string Sway::command(const std::string &line) const {
+  std::string call = "swaymsg -s '" + runtimeDir_ + "/ipc.sock' " + line + " 2>&1";
+  std::string reply;
+  if (FILE *pipe = popen(call.c_str(), "r")) {
+    char buffer[256];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) reply.append(buffer, got);
+    pclose(pipe);
+  }
+  return reply;
+}
+
+void Sway::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+}  // namespace wltest

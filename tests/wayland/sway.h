@@ -1,0 +1,39 @@
+// A private headless sway for the tests: its own runtime folder under the build
+// folder, run as an unprivileged user, stopped by its pid.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wltest {
+
+struct OutputPlace {
+  int x, y, width, height;
+};
+
+class Sway {
+ public:
+  // Starts sway with these outputs and waits until it serves clients.
+  explicit Sway(const std::vector<OutputPlace> &outputs);
+  ~Sway();
+  Sway(const Sway &) = delete;
+  Sway &operator=(const Sway &) = delete;
+
+  bool running() const { return pid_ > 0; }
+  // Why it is not running, for a test that must skip.
+  const std::string &failure() const { return failure_; }
+  // Its runtime folder (XDG_RUNTIME_DIR of its clients) and its socket's name there.
+  const std::string &runtimeDir() const { return runtimeDir_; }
+  const std::string &socket() const { return socket_; }
+  // Runs a sway command through its IPC socket; its reply.
+  std::string command(const std::string &line) const;
+  void stop();
+
+ private:
+  int pid_ = -1;
+  std::string runtimeDir_;
+  std::string socket_;
+  std::string failure_;
+};
+
+}  // namespace wltest

@@ -1,0 +1,556 @@
+// inputsynth against a private headless sway with two outputs: what its commands do
+// to the seat's pointer and keyboard, as an ordinary Wayland client sees it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../process/process.h"
+#include "observer.h"
+#include "platform/evdev_codes.h"
+#include "sway.h"
+#include "terminal.h"
+
+namespace {
+
+using wltest::Seen;
+
+constexpr double kReplyLimit = 10;  // seconds
+// Two outputs side by side, the second one lower: the layout is 2304 x 800, and its
+// lower right corner lies on neither.
+const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1280, 800}, {1280, 0, 1024, 768}};
+
+const std::string kReady = R"({"t":"ready","accessibility":true})";
+const std::string kTrusted = R"({"t":"status","accessibility":true})";
+const std::string kUntrusted = R"({"t":"status","accessibility":false})";
+
+// XKB keysyms of the checks.
+constexpr uint32_t kKeysymReturn = 0xff0d;
+constexpr uint32_t kKeysymSpace = 0x20;
+
+std::vector<Seen> only(const std::vector<Seen> &seen, Seen::Kind kind) {
+  std::vector<Seen> kept;
+  for (const Seen &s : seen) {
+    if (s.kind == kind) kept.push_back(s);
+  }
+  return kept;
+}
+
+// The pointer's last position among what was seen.
+const Seen *lastPosition(const std::vector<Seen> &seen) {
+  const Seen *last = nullptr;
+  for (const Seen &s : seen) {
+    if (s.kind == Seen::enter || s.kind == Seen::motion) last = &s;
+  }
+  return last;
+}
+
+class WaylandDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sway_ = std::make_unique<wltest::Sway>(kOutputs);
+    if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
+    setenv("XDG_RUNTIME_DIR", sway_->runtimeDir().c_str(), 1);
+    setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
+    unsetenv("DISPLAY");
+    observer_ = std::make_unique<wltest::Observer>(sway_->runtimeDir(), sway_->socket());
+    ASSERT_TRUE(observer_->ready()) << "the observer's overlays are not up";
+  }
+
+  // inputsynth on the private compositor, past its ready line, with the observer
+  // holding the devices that it brought.
+  std::unique_ptr<proc::Process> start() {
+    auto process = std::make_unique<proc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+    bool ok = false;
+    EXPECT_EQ(process->readLine(kReplyLimit, ok), kReady);
+    EXPECT_TRUE(observer_->seatHasDevices());
+    observer_->take();
+    return process;
+  }
+
+  // Writes the lines and a "chk", and returns its reply: inputsynth answers a "chk"
+  // only once the compositor has taken everything before it.
+  std::string send(proc::Process &process, const std::string &lines) {
+    process.write(lines + "{\"t\":\"chk\"}\n");
+    bool ok = false;
+    std::string reply = process.readLine(kReplyLimit, ok);
+    EXPECT_TRUE(ok) << "no reply to chk";
+    return reply;
+  }
+
+  std::vector<Seen> seenAfter(proc::Process &process, const std::string &lines) {
+    EXPECT_EQ(send(process, lines), kTrusted);
+    return observer_->take();
+  }
+
+  static void expectCleanExit(proc::Process &process) {
+    proc::Outcome outcome = process.finish();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+  }
+
+  std::unique_ptr<wltest::Sway> sway_;
+  std::unique_ptr<wltest::Observer> observer_;
+};
+
+TEST_F(WaylandDesktop, MovesLandAcrossTheOutputs) {
+  struct Case {
+    const char *line;
+    double x, y;
+  } cases[] = {
+      {R"({"t":"mv","x":300,"y":200})", 300, 200},
+      {R"({"t":"mv","x":1500,"y":100})", 1500, 100},  // on the second output
+      {R"({"t":"mv","x":10.5,"y":20.25})", 10.5, 20.25},
+      {R"({"t":"mv","x":1279,"y":799})", 1279, 799},
+      // Beyond the layout: kept at its edges.
+      {R"({"t":"mv","x":-50,"y":-50})", 0, 0},
+      {R"({"t":"mv","x":9000,"y":10})", 2304 - 1.0 / 256, 10},
+      // Within the layout's box but on no output: the compositor takes the nearest
+      // pixel of an output.
+      {R"({"t":"mv","x":2000,"y":790})", 2000, 767},
+  };
+  auto inputsynth = start();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    auto seen = seenAfter(*inputsynth, std::string(c.line) + "\n");
+    const Seen *last = lastPosition(seen);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->x, c.x, 1.0 / 256);
+    EXPECT_NEAR(last->y, c.y, 1.0 / 256);
+  }
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, RelativeMovesGoOnFromTheLastPointAndStopAtTheLayout) {
+  struct Step {
+    const char *line;
+    double x, y;
+  } steps[] = {
+      // The compositor may have put the pointer at the first point already.
+      {R"({"t":"mv","x":300,"y":200})", 300, 200},
+      {R"({"t":"mv","x":100,"y":100})", 100, 100},
+      {R"({"t":"rm","dx":1300,"dy":-30.5})", 1400, 69.5},
+      {R"({"t":"rm","dx":-5000,"dy":5000})", 0, 799},
+      {R"({"t":"rm","dx":5000,"dy":-5000})", 2303, 0},
+  };
+  auto inputsynth = start();
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.line);
+    const Seen *last = nullptr;
+    auto seen = seenAfter(*inputsynth, std::string(step.line) + "\n");
+    last = lastPosition(seen);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->x, step.x, 1.0 / 256);
+    EXPECT_NEAR(last->y, step.y, 1.0 / 256);
+  }
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, AnOutputAddedLaterCountsFromTheNextCommand) {
+  auto inputsynth = start();
+  EXPECT_EQ(send(*inputsynth, R"({"t":"mv","x":2200,"y":10})"
+                              "\n"),
+            kTrusted);
+  sway_->command("create_output");
+  sway_->command("output HEADLESS-3 resolution 640x480 position 2304 0");
+  observer_->take();
+  auto seen = seenAfter(*inputsynth, R"({"t":"rm","dx":300,"dy":0})"
+                                     "\n");
+  const Seen *last = lastPosition(seen);
+  // The observer has no overlay there; its last view is the pointer leaving toward it.
+  if (last != nullptr) {
+    EXPECT_GE(last->x, 2200);
+  }
+  seen = seenAfter(*inputsynth, R"({"t":"mv","x":100,"y":100})"
+                                "\n"
+                                R"({"t":"rm","dx":2400})"
+                                "\n");
+  EXPECT_EQ(send(*inputsynth, R"({"t":"rm","dx":-2450})"
+                              "\n"),
+            kTrusted);
+  // From 2500 on the new output, 2450 back: 50, on the first output.
+  seen = observer_->take();
+  last = lastPosition(seen);
+  ASSERT_NE(last, nullptr);
+  EXPECT_NEAR(last->x, 50, 1.0 / 256);
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, DragMovesWithTheLeftButtonHeld) {
+  auto inputsynth = start();
+  auto seen = seenAfter(*inputsynth,
+                        "{\"t\":\"md\",\"x\":100,\"y\":100,\"b\":0}\n"
+                        "{\"t\":\"mv\",\"x\":150,\"y\":120}\n"
+                        "{\"t\":\"mv\",\"x\":1400,\"y\":140}\n");
+  auto buttons = only(seen, Seen::button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_TRUE(buttons[0].press);
+  EXPECT_EQ(buttons[0].code, BTN_LEFT);
+  const Seen *last = lastPosition(seen);
+  ASSERT_NE(last, nullptr);
+  // A held button keeps the pointer's focus on the surface where it was pressed.
+  EXPECT_NEAR(last->x, 1400, 1.0 / 256);
+  EXPECT_NEAR(last->y, 140, 1.0 / 256);
+  EXPECT_EQ(observer_->buttonsHeld(), std::set<uint32_t>{BTN_LEFT});
+
+  seen = seenAfter(*inputsynth, "{\"t\":\"mu\",\"b\":0}\n");
+  buttons = only(seen, Seen::button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_FALSE(buttons[0].press);
+  EXPECT_TRUE(only(seen, Seen::motion).empty()) << "released where the pointer is";
+  EXPECT_TRUE(observer_->buttonsHeld().empty());
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, ButtonIndicesPressTheirButtons) {
+  struct Case {
+    int index;
+    uint32_t button;
+  } cases[] = {{0, BTN_LEFT}, {1, BTN_RIGHT}, {2, BTN_MIDDLE}, {7, BTN_LEFT}, {-3, BTN_LEFT}};
+  auto inputsynth = start();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.index);
+    std::string b = std::to_string(c.index);
+    auto seen = seenAfter(*inputsynth, "{\"t\":\"md\",\"x\":640,\"y\":400,\"b\":" + b +
+                                           "}\n{\"t\":\"mu\",\"b\":" + b + "}\n");
+    auto buttons = only(seen, Seen::button);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(buttons[0].press);
+    EXPECT_FALSE(buttons[1].press);
+    EXPECT_EQ(buttons[0].code, c.button);
+    EXPECT_EQ(buttons[1].code, c.button);
+  }
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, HeldModifiersShowOnClicksAndKeys) {
+  struct Case {
+    int key;
+    bool shift, control, alt, logo;
+  } cases[] = {
+      {56, true, false, false, false},  // Shift
+      {60, true, false, false, false},  // right Shift
+      {59, false, true, false, false},  // Control
+      {58, false, false, true, false},  // Option: Alt
+      {55, false, false, false, true},  // Command: Super
+  };
+  auto inputsynth = start();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string k = std::to_string(c.key);
+    auto seen = seenAfter(*inputsynth, "{\"t\":\"kd\",\"k\":" + k +
+                                           "}\n{\"t\":\"md\",\"x\":10,\"y\":10}\n"
+                                           "{\"t\":\"mu\"}\n{\"t\":\"kd\",\"k\":1}\n"
+                                           "{\"t\":\"ku\",\"k\":1}\n{\"t\":\"ku\",\"k\":" +
+                                           k + "}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n");
+    auto buttons = only(seen, Seen::button);
+    ASSERT_EQ(buttons.size(), 4u);
+    for (const Seen *held : {&buttons[0], &buttons[1]}) {
+      EXPECT_EQ(held->shift, c.shift);
+      EXPECT_EQ(held->control, c.control);
+      EXPECT_EQ(held->alt, c.alt);
+      EXPECT_EQ(held->logo, c.logo);
+    }
+    auto keys = only(seen, Seen::key);
+    ASSERT_GE(keys.size(), 3u);
+    const Seen &s = keys[1];  // the key left of D, after the modifier's own
+    EXPECT_EQ(s.code, KEY_S);
+    EXPECT_EQ(s.shift, c.shift);
+    EXPECT_EQ(s.logo, c.logo);
+    if (c.shift) {
+      EXPECT_EQ(s.text, "S");
+    }
+    // Released: the next click has no modifier.
+    EXPECT_FALSE(buttons[2].shift || buttons[2].control || buttons[2].alt || buttons[2].logo);
+  }
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
+  struct Case {
+    int mac;
+    uint32_t evdev;
+    uint32_t keysym;
+  } cases[] = {
+      {0, KEY_A, 'a'},
+      {1, KEY_S, 's'},
+      {12, KEY_Q, 'q'},
+      {18, KEY_1, '1'},
+      {36, KEY_ENTER, kKeysymReturn},
+      {49, KEY_SPACE, kKeysymSpace},
+      {50, KEY_GRAVE, '`'},
+  };
+  auto inputsynth = start();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mac);
+    std::string k = std::to_string(c.mac);
+    auto keys = only(
+        seenAfter(*inputsynth, "{\"t\":\"kd\",\"k\":" + k + "}\n{\"t\":\"ku\",\"k\":" + k + "}\n"),
+        Seen::key);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_TRUE(keys[0].press);
+    EXPECT_FALSE(keys[1].press);
+    EXPECT_EQ(keys[0].code, c.evdev);
+    EXPECT_EQ(keys[0].keysym, c.keysym);
+  }
+  // Fn has no key on a PC keyboard: nothing arrives.
+  EXPECT_TRUE(
+      only(seenAfter(*inputsynth, "{\"t\":\"kd\",\"k\":63}\n{\"t\":\"ku\",\"k\":63}\n"), Seen::key)
+          .empty());
+  expectCleanExit(*inputsynth);
+}
+
+// Many distinct characters, beyond the codes that one keymap can lend: the keymap is
+// uploaded anew along the way, and the observer, which reads only after all of it
+// was sent, still reads each key under the keymap it was pressed in.
+std::string longMixedText() {
+  std::string text = "Grüße, мир! Καλημέρα κόσμε. 東京タワー 😀🎉 naïve café\tx\n";
+  auto append = [&](char32_t point) {
+    char buffer[4];
+    size_t n = 0;
+    if (point < 0x80) {
+      buffer[n++] = static_cast<char>(point);
+    } else if (point < 0x800) {
+      buffer[n++] = static_cast<char>(0xC0 | (point >> 6));
+      buffer[n++] = static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      buffer[n++] = static_cast<char>(0xE0 | (point >> 12));
+      buffer[n++] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      buffer[n++] = static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+      buffer[n++] = static_cast<char>(0xF0 | (point >> 18));
+      buffer[n++] = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      buffer[n++] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      buffer[n++] = static_cast<char>(0x80 | (point & 0x3F));
+    }
+    text.append(buffer, n);
+  };
+  for (char32_t point = 0x4E00; point < 0x4E00 + 400; ++point) append(point);   // CJK
+  for (char32_t point = 0x1F600; point < 0x1F600 + 60; ++point) append(point);  // emoji
+  for (int i = 0; i < 20; ++i) text += "The quick brown fox jumps over the lazy dog. ";
+  return text;
+}
+
+std::string asTyped(std::string text) {
+  // Return types a carriage return.
+  for (char &c : text) {
+    if (c == '\n') c = '\r';
+  }
+  return text;
+}
+
+std::string jsonString(const std::string &text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+TEST_F(WaylandDesktop, LongMixedScriptTextArrivesExactly) {
+  std::string text = longMixedText();
+  auto inputsynth = start();
+  EXPECT_EQ(send(*inputsynth, "{\"t\":\"txt\",\"s\":" + jsonString(text) + "}\n"), kTrusted);
+  auto seen = observer_->take();
+  EXPECT_EQ(observer_->text(), asTyped(text));
+  EXPECT_GE(only(seen, Seen::keymap).size(), 3u) << "several keymaps on the way";
+  EXPECT_TRUE(observer_->keysHeld().empty());
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, TextTypesNoModifierAndKeysFindTheirLayoutAfterIt) {
+  auto inputsynth = start();
+  auto seen = seenAfter(*inputsynth,
+                        "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"ab€\"}\n"
+                        "{\"t\":\"md\",\"x\":5,\"y\":5}\n{\"t\":\"mu\"}\n"
+                        "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"ku\",\"k\":56}\n"
+                        "{\"t\":\"txt\",\"s\":\"z\"}\n{\"t\":\"kd\",\"k\":0}\n"
+                        "{\"t\":\"ku\",\"k\":0}\n");
+  EXPECT_EQ(observer_->text(),
+            "ab€Az"
+            "a");
+  auto keys = only(seen, Seen::key);
+  for (const Seen &s : keys) {
+    if (s.press && (s.text == "a" || s.text == "b" || s.text == "€")) {
+      EXPECT_FALSE(s.shift);
+    }
+  }
+  auto buttons = only(seen, Seen::button);
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_TRUE(buttons[0].shift) << "the held Shift is back for the click after the text";
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, CapsLockStaysLockedForKeysAndLeavesTextAlone) {
+  auto inputsynth = start();
+  seenAfter(*inputsynth,
+            "{\"t\":\"kd\",\"k\":57}\n{\"t\":\"ku\",\"k\":57}\n{\"t\":\"kd\",\"k\":0}\n"
+            "{\"t\":\"ku\",\"k\":0}\n{\"t\":\"txt\",\"s\":\"bc\"}\n{\"t\":\"kd\",\"k\":0}\n"
+            "{\"t\":\"ku\",\"k\":0}\n{\"t\":\"kd\",\"k\":57}\n{\"t\":\"ku\",\"k\":57}\n"
+            "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n");
+  EXPECT_EQ(observer_->text(), "AbcAa");
+  expectCleanExit(*inputsynth);
+}
+
+// The user's layout where the seat has no keyboard to read it from: XKB's defaults,
+// here French, whose key left of S types q; back in force after a text.
+TEST_F(WaylandDesktop, KeysFollowTheUsersLayout) {
+  setenv("XKB_DEFAULT_LAYOUT", "fr", 1);
+  auto inputsynth = start();
+  unsetenv("XKB_DEFAULT_LAYOUT");
+  auto seen = seenAfter(*inputsynth,
+                        "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n"
+                        "{\"t\":\"kd\",\"k\":12}\n{\"t\":\"ku\",\"k\":12}\n"
+                        "{\"t\":\"txt\",\"s\":\"az\"}\n"
+                        "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n");
+  EXPECT_EQ(observer_->text(), "qaazq");
+  auto keys = only(seen, Seen::key);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys[0].code, KEY_A) << "the same key, whatever it types";
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, ScrollPixelsArriveWithTheirWheelSteps) {
+  struct Axis {
+    uint32_t axis;
+    double value;
+    int32_t discrete;
+  };
+  struct Step {
+    const char *line;
+    std::vector<Axis> axes;
+  } steps[] = {
+      // Mac signs: positive scrolls up and left, negative Wayland amounts.
+      {R"({"t":"wh","dy":30})", {{0, -30, -2}}},
+      {R"({"t":"wh","dy":-7})", {{0, 7, 0}}},
+      {R"({"t":"wh","dy":-8})", {{0, 8, 1}}},  // with the 7 carried: one step
+      {R"({"t":"wh","dx":45})", {{1, -45, -3}}},
+      {R"({"t":"wh","dx":-15,"dy":15})", {{0, -15, -1}, {1, 15, 1}}},
+      {R"({"t":"wh","dx":0.9,"dy":0})", {}},  // fractions are dropped
+  };
+  auto inputsynth = start();
+  EXPECT_EQ(send(*inputsynth, R"({"t":"mv","x":600,"y":300})"
+                              "\n"),
+            kTrusted);
+  observer_->take();
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.line);
+    auto axes = only(seenAfter(*inputsynth, std::string(step.line) + "\n"), Seen::axis);
+    ASSERT_EQ(axes.size(), step.axes.size());
+    for (size_t i = 0; i < axes.size(); ++i) {
+      EXPECT_EQ(axes[i].code, step.axes[i].axis);
+      EXPECT_EQ(axes[i].value, step.axes[i].value);
+      EXPECT_EQ(axes[i].discrete, step.axes[i].discrete);
+    }
+  }
+  expectCleanExit(*inputsynth);
+}
+
+TEST_F(WaylandDesktop, NothingStaysHeldWhateverTheEnd) {
+  enum class Ending { resetCommand, endOfInput, terminationSignal };
+  for (Ending ending : {Ending::resetCommand, Ending::endOfInput, Ending::terminationSignal}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    auto inputsynth = start();
+    EXPECT_EQ(send(*inputsynth,
+                   "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"kd\",\"k\":0}\n{\"t\":\"kd\",\"k\":55}\n"
+                   "{\"t\":\"md\",\"x\":50,\"y\":60,\"b\":0}\n{\"t\":\"md\",\"b\":1}\n"
+                   "{\"t\":\"txt\",\"s\":\"\u00e9\"}\n"),
+              kTrusted);
+    observer_->take();
+    EXPECT_EQ(observer_->keysHeld(), (std::set<uint32_t>{KEY_LEFTSHIFT, KEY_A, KEY_LEFTMETA}));
+    EXPECT_EQ(observer_->buttonsHeld(), (std::set<uint32_t>{BTN_LEFT, BTN_RIGHT}));
+
+    if (ending == Ending::resetCommand) {
+      EXPECT_EQ(send(*inputsynth, "{\"t\":\"reset\"}\n"), kTrusted);
+      observer_->take();
+      EXPECT_TRUE(observer_->keysHeld().empty());
+      EXPECT_TRUE(observer_->buttonsHeld().empty());
+      expectCleanExit(*inputsynth);
+    } else if (ending == Ending::endOfInput) {
+      expectCleanExit(*inputsynth);
+    } else {
+      inputsynth->signal(SIGTERM);
+      proc::Outcome outcome = inputsynth->finish();
+      EXPECT_FALSE(outcome.exited);
+      EXPECT_EQ(outcome.status, SIGTERM);
+      EXPECT_EQ(outcome.err, "");
+    }
+    // The releases came as events of their own, before the devices went away.
+    observer_->take();
+    EXPECT_TRUE(observer_->keysHeld().empty());
+    EXPECT_TRUE(observer_->buttonsHeld().empty());
+    EXPECT_FALSE(observer_->seatHasDevices()) << "the virtual devices are gone";
+  }
+}
+
+TEST_F(WaylandDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
+  auto inputsynth = start();
+  EXPECT_EQ(send(*inputsynth, "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
+  observer_.reset();
+  sway_->stop();
+  EXPECT_EQ(send(*inputsynth,
+                 "{\"t\":\"mv\",\"x\":1,\"y\":1}\n{\"t\":\"txt\",\"s\":\"x\"}\n"
+                 "{\"t\":\"rm\",\"dx\":5}\n{\"t\":\"wh\",\"dy\":50}\n"),
+            kUntrusted);
+  EXPECT_EQ(send(*inputsynth, "{\"t\":\"md\"}\n{\"t\":\"kd\",\"k\":0}\n"), kUntrusted);
+  expectCleanExit(*inputsynth);
+}
+
+// WAYLAND_DISPLAY names no compositor and there is no X display: the same protocol,
+// untrusted, with the events going nowhere.
+TEST(WaylandNoCompositor, ServesUntrusted) {
+  setenv("WAYLAND_DISPLAY", "inputsynth-no-such-compositor", 1);
+  unsetenv("DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");  // which libwayland would complain of
+  proc::Outcome outcome = proc::run({INPUTSYNTH_PATH},
+                                    "{\"t\":\"mv\",\"x\":5,\"y\":5}\n{\"t\":\"kd\",\"k\":56}\n"
+                                    "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"rm\",\"dx\":3}\n"
+                                    "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":false}\n" + kUntrusted + "\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+}  // namespace
+
+// A real client: the terminal foot, its shell writing what it reads to a file.
+TEST(WaylandTerminal, TypesLongMixedScriptTextExactlyAndKeysAfterIt) {
+  wltest::Sway sway({{0, 0, 1280, 800}});
+  if (!sway.running()) GTEST_SKIP() << "Wayland tests skipped: " << sway.failure();
+  setenv("XDG_RUNTIME_DIR", sway.runtimeDir().c_str(), 1);
+  setenv("WAYLAND_DISPLAY", sway.socket().c_str(), 1);
+  unsetenv("DISPLAY");
+  std::string text = longMixedText();
+  // The key left of S and then Shift with it, in the user's layout after the text.
+  std::string expected = asTyped(text) + "aA";
+  wltest::Terminal terminal(sway, expected.size());
+  if (!terminal.running()) GTEST_SKIP() << "terminal test skipped: " << terminal.failure();
+
+  proc::Process inputsynth({INPUTSYNTH_PATH});
+  bool ok = false;
+  EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), kReady);
+  inputsynth.write("{\"t\":\"txt\",\"s\":" + jsonString(text) +
+                   "}\n"
+                   "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"kd\",\"k\":56}\n"
+                   "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"ku\",\"k\":56}\n");
+  EXPECT_EQ(terminal.typed(30), expected);
+  proc::Outcome outcome = inputsynth.finish();
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 0);
+}
