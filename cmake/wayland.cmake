@@ -36,7 +36,8 @@ endif()
 set(INPUTSYNTH_WAYLAND ON)
 enable_language(C)
 
-# One client header and one code file per description, in the build tree.
+# One client header and one code file per description, in the build tree (VERBATIM:
+# the clone's path may hold blanks, quotes or `$`).
 set(WAYLAND_GENERATED "${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols")
 file(MAKE_DIRECTORY "${WAYLAND_GENERATED}")
 set(WAYLAND_PROTOCOL_SOURCES "")
@@ -45,9 +46,9 @@ foreach(xml IN LISTS INPUTSYNTH_WAYLAND_XML)
   set(header "${WAYLAND_GENERATED}/${name}-client-protocol.h")
   set(code "${WAYLAND_GENERATED}/${name}-protocol.c")
   add_custom_command(OUTPUT "${header}"
-    COMMAND "${WAYLAND_SCANNER}" client-header "${xml}" "${header}" DEPENDS "${xml}")
+    COMMAND "${WAYLAND_SCANNER}" client-header "${xml}" "${header}" DEPENDS "${xml}" VERBATIM)
   add_custom_command(OUTPUT "${code}"
-    COMMAND "${WAYLAND_SCANNER}" private-code "${xml}" "${code}" DEPENDS "${xml}")
+    COMMAND "${WAYLAND_SCANNER}" private-code "${xml}" "${code}" DEPENDS "${xml}" VERBATIM)
   list(APPEND WAYLAND_PROTOCOL_SOURCES "${header}" "${code}")
 endforeach()
 add_library(wayland_protocols STATIC ${WAYLAND_PROTOCOL_SOURCES})
