@@ -9,7 +9,7 @@ CONFIGURE = cmake -S . -G Ninja "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON_SOURCE)
 
 BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
 # inputsynth on an X display, and the private X server of its tests.
-X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev xvfb
+X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev xvfb
 
 .PHONY: all run test test-main build packages clean format
 

@@ -1,0 +1,50 @@
+// Typed text on an X keyboard: each character by its own key and level where the
+// keymap has one, else by a spare keycode lent to it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/x11/strokes.h"
+#include "platform/x11/text_keys.h"
+
+struct _XDisplay;
+
+namespace platform::x11 {
+
+// How long a spare keycode keeps its character after its last press before it may
+// carry another: a client that reads the press after the change would see the new
+// character. Measured with xterm and an Xlib client on a busy Xvfb (README, X11).
+constexpr auto kLendingPace = std::chrono::milliseconds(30);
+
+struct TextKeyboard {
+  int xkbEvent = -1;  // the first XKB event code; -1: no XKB
+  bool keymapKnown = false;
+  Keymap keymap;
+  Strokes strokes;
+  uint8_t strokesLocked = 0;  // the locked modifiers `strokes` were made for
+  SpareKeys spares;
+  std::vector<uint8_t> reserved;  // keycodes of keys that commands press: never lent
+  // Requests of ours that changed the keymap: their notifications need no reading.
+  std::vector<unsigned long> ownChanges;
+  bool lent = false;  // some spare carries a character
+  std::chrono::steady_clock::time_point lastText;
+  char16_t pendingHigh = 0;
+  uint64_t keymapChanges = 0;  // requests of ours that changed the keymap
+};
+
+// Asks the server to tell of keymap changes; `reserved` are the keycodes of the keys
+// that "kd" presses.
+void watchKeyboard(TextKeyboard &keyboard, _XDisplay *display, std::vector<uint8_t> reserved);
+
+// Types one piece of text. `held` are the keycodes that the controller holds down:
+// its modifiers are let go of for the text and held again after it.
+void typeText(TextKeyboard &keyboard, _XDisplay *display, std::u16string_view units,
+              const std::vector<uint8_t> &held);
+
+// Gives every lent keycode back to the keymap.
+void giveBack(TextKeyboard &keyboard, _XDisplay *display);
+
+}  // namespace platform::x11
