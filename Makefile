@@ -8,8 +8,10 @@ SIMDJSON_SOURCE := $(abspath $(DEPS))/simdjson
 CONFIGURE = cmake -S . -G Ninja "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON_SOURCE)" $(CMAKE_FLAGS)
 
 BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
-# inputsynth on an X display, and the private X server of its tests.
-X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev xvfb
+# inputsynth on an X display, and the private X server of its tests; the tests type
+# into xterm and switch layouts with setxkbmap.
+X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev xvfb \
+  xterm x11-xkb-utils xkb-data
 
 .PHONY: all run test test-main build packages clean format
 

@@ -128,6 +128,9 @@ void lend(TextKeyboard &keyboard, Display *display,
   }
   // Both levels, so that a Shift that someone else holds does not change the character.
   mapCodes(keyboard, display, codes, 2);
+  // The server tells clients of the change only as it gets to it, and the presses that
+  // follow could overtake that: they wait until it has been told.
+  XSync(display, False);
   keyboard.lent = true;
 }
 
@@ -163,6 +166,12 @@ std::vector<unsigned long> comingFromSpares(const TextKeyboard &keyboard,
   return coming;
 }
 
+// Another character for the slow client to read: when it will have read it.
+Clock::time_point readOne(TextKeyboard &keyboard) {
+  keyboard.readBy = std::max(keyboard.readBy, Clock::now()) + kReadingTime;
+  return keyboard.readBy;
+}
+
 void typeBySpare(TextKeyboard &keyboard, Typing &typing, const std::vector<char32_t> &points,
                  size_t at, unsigned long keysym) {
   int index = carrying(keyboard.spares, keysym);
@@ -177,7 +186,7 @@ void typeBySpare(TextKeyboard &keyboard, Typing &typing, const std::vector<char3
   fakeKey(typing.display, code, true);
   fakeKey(typing.display, code, false);
   keyboard.lastText = Clock::now();
-  pressed(keyboard.spares, static_cast<size_t>(index), keyboard.lastText);
+  pressed(keyboard.spares, static_cast<size_t>(index), readOne(keyboard));
 }
 
 }  // namespace
@@ -239,6 +248,7 @@ void typeText(TextKeyboard &keyboard, Display *display, std::u16string_view unit
     typing.shiftTo(keymap, stroke->modifiers);
     fakeKey(display, stroke->code, true);
     fakeKey(display, stroke->code, false);
+    readOne(keyboard);
   }
 
   typing.shiftTo(keymap, 0);
@@ -252,11 +262,14 @@ void giveBack(TextKeyboard &keyboard, Display *display) {
   XSync(display, False);
   if (changedByOthers(keyboard, display)) readKeyboard(keyboard, display);
   std::vector<std::pair<uint8_t, unsigned long>> codes;
+  Clock::time_point readyAt{};
   for (size_t i = 0; i < keyboard.spares.codes.size(); ++i) {
     if (keyboard.spares.keysyms[i] == 0) continue;
     codes.emplace_back(keyboard.spares.codes[i], NoSymbol);
     keyboard.spares.keysyms[i] = 0;
+    readyAt = std::max(readyAt, keyboard.spares.lastPress[i] + kLendingPace);
   }
+  std::this_thread::sleep_until(readyAt);
   mapCodes(keyboard, display, codes, 1);
   keyboard.lent = false;
 }

@@ -14,9 +14,13 @@ struct _XDisplay;
 
 namespace platform::x11 {
 
-// How long a spare keycode keeps its character after its last press before it may
-// carry another: a client that reads the press after the change would see the new
-// character. Measured with xterm and an Xlib client on a busy Xvfb (README, X11).
+// A client looks a key press up when it reads it, with the keymap it has then: a
+// spare keycode may carry another character only once every client has read its
+// earlier presses. Clients read at their own pace, which no request tells, so text
+// keeps a model of a slow client: one that reads a character every kReadingTime, and
+// remaps a keycode kLendingPace after that client has read its last press. Both are
+// chosen from what xterm takes (README, X11).
+constexpr auto kReadingTime = std::chrono::milliseconds(1);
 constexpr auto kLendingPace = std::chrono::milliseconds(30);
 
 struct TextKeyboard {
@@ -31,6 +35,8 @@ struct TextKeyboard {
   std::vector<unsigned long> ownChanges;
   bool lent = false;  // some spare carries a character
   std::chrono::steady_clock::time_point lastText;
+  // When the slow client will have read every character typed so far.
+  std::chrono::steady_clock::time_point readBy;
   char16_t pendingHigh = 0;
   uint64_t keymapChanges = 0;  // requests of ours that changed the keymap
 };
