@@ -128,9 +128,6 @@ void lend(TextKeyboard &keyboard, Display *display,
   }
   // Both levels, so that a Shift that someone else holds does not change the character.
   mapCodes(keyboard, display, codes, 2);
-  // The server tells clients of the change only as it gets to it, and the presses that
-  // follow could overtake that: they wait until it has been told.
-  XSync(display, False);
   keyboard.lent = true;
 }
 

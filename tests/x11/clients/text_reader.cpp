@@ -4,6 +4,7 @@
 // focus, and at the end of its standard input says how many keymap changes it saw.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ int main(int argc, char **argv) {
     XNextEvent(display, &event);
     if (event.type == MapNotify) break;
   }
+  // Toolkits read the keymap as they start, and then follow its changes.
+  XKeysymToKeycode(display, XK_a);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
   std::printf("ready\n");
