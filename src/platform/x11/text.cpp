@@ -128,6 +128,9 @@ void lend(TextKeyboard &keyboard, Display *display,
   }
   // Both levels, so that a Shift that someone else holds does not change the character.
   mapCodes(keyboard, display, codes, 2);
+  // The round trip lets the server tell every client of the change before the
+  // presses that need it: without it xterm was seen to read such presses first.
+  XSync(display, False);
   keyboard.lent = true;
 }
 

@@ -17,11 +17,11 @@ namespace platform::x11 {
 // A client looks a key press up when it reads it, with the keymap it has then: a
 // spare keycode may carry another character only once every client has read its
 // earlier presses. Clients read at their own pace, which no request tells, so text
-// keeps a model of a slow client: one that reads a character every kReadingTime, and
-// remaps a keycode kLendingPace after that client has read its last press. Both are
-// chosen from what xterm takes (README, X11).
+// keeps a model of a slow client: one that reads a character every kReadingTime and
+// takes kLendingPace more to follow a keymap change. Chosen from xterm on a busy
+// Xvfb, which lost characters at half of either (README, X11).
 constexpr auto kReadingTime = std::chrono::milliseconds(1);
-constexpr auto kLendingPace = std::chrono::milliseconds(30);
+constexpr auto kLendingPace = std::chrono::milliseconds(60);
 
 struct TextKeyboard {
   int xkbEvent = -1;  // the first XKB event code; -1: no XKB
