@@ -18,8 +18,9 @@ namespace platform::x11 {
 // spare keycode may carry another character only once every client has read its
 // earlier presses. Clients read at their own pace, which no request tells, so text
 // keeps a model of a slow client: one that reads a character every kReadingTime and
-// takes kLendingPace more to follow a keymap change. Chosen from xterm on a busy
-// Xvfb, which lost characters at half of either (README, X11).
+// takes kLendingPace more to follow a keymap change. Measured with xterm on a busy
+// Xvfb: it lost characters at 0.5 ms a character, and with a pace of 15 ms; the pace
+// is twice the least that held (README, X11).
 constexpr auto kReadingTime = std::chrono::milliseconds(1);
 constexpr auto kLendingPace = std::chrono::milliseconds(60);
 
