@@ -5,6 +5,8 @@
 #include "platform/x11/text.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <thread>
 
 #include "platform/typed_text.h"
@@ -53,9 +55,19 @@ bool empty(const Key &key) {
   return std::all_of(key.syms.begin(), key.syms.end(), [](unsigned long s) { return s == 0; });
 }
 
-bool carriesOnly(const Key &key, unsigned long keysym) {
-  return !key.syms.empty() && std::all_of(key.syms.begin(), key.syms.end(),
-                                          [keysym](unsigned long s) { return s == keysym; });
+// The two keysyms that a spare code carries for its slots: a slot that carries
+// nothing repeats the other, so that the code types one character on either level.
+std::array<unsigned long, kSpareLevels> codeKeysyms(const SpareKeys &spares, size_t code) {
+  unsigned long first = spares.keysyms[code * kSpareLevels];
+  unsigned long second = spares.keysyms[code * kSpareLevels + 1];
+  return {first != 0 ? first : second, second != 0 ? second : first};
+}
+
+// Whether a key carries only what we lent it.
+bool carriesOnly(const Key &key, const std::array<unsigned long, kSpareLevels> &lent) {
+  return !empty(key) && std::all_of(key.syms.begin(), key.syms.end(), [&](unsigned long s) {
+    return s == 0 || std::find(lent.begin(), lent.end(), s) != lent.end();
+  });
 }
 
 // The keymap as the server has it now. Spares are the keycodes without keysyms and
@@ -64,6 +76,11 @@ bool carriesOnly(const Key &key, unsigned long keysym) {
 void readKeyboard(TextKeyboard &keyboard, Display *display) {
   keyboard.keymap = readKeymap(display);
   const SpareKeys before = keyboard.spares;
+  auto formerly = [&](size_t code) -> std::optional<size_t> {
+    auto was = std::find(before.codes.begin(), before.codes.end(), code);
+    if (was == before.codes.end()) return std::nullopt;
+    return static_cast<size_t>(was - before.codes.begin());
+  };
   std::vector<uint8_t> codes;
   for (size_t code = keyboard.keymap.minCode; code < keyboard.keymap.keys.size(); ++code) {
     if (std::find(keyboard.reserved.begin(), keyboard.reserved.end(), code) !=
@@ -71,46 +88,50 @@ void readKeyboard(TextKeyboard &keyboard, Display *display) {
       continue;
     }
     const Key &key = keyboard.keymap.keys[code];
-    auto was = std::find(before.codes.begin(), before.codes.end(), code);
-    bool stillLent =
-        was != before.codes.end() && carriesOnly(key, before.keysyms[was - before.codes.begin()]);
+    std::optional<size_t> was = formerly(code);
+    bool stillLent = was && carriesOnly(key, codeKeysyms(before, *was));
     if (empty(key) || stillLent) codes.push_back(static_cast<uint8_t>(code));
   }
   keyboard.spares = spareKeys(std::move(codes));
-  for (size_t i = 0; i < keyboard.spares.codes.size(); ++i) {
-    auto was = std::find(before.codes.begin(), before.codes.end(), keyboard.spares.codes[i]);
-    if (was == before.codes.end()) continue;
-    size_t old = static_cast<size_t>(was - before.codes.begin());
-    const Key &key = keyboard.keymap.keys[keyboard.spares.codes[i]];
-    if (!empty(key)) keyboard.spares.keysyms[i] = before.keysyms[old];
-    keyboard.spares.lastUse[i] = before.lastUse[old];
-    keyboard.spares.lastPress[i] = before.lastPress[old];
+  SpareKeys &spares = keyboard.spares;
+  for (size_t i = 0; i < spares.codes.size(); ++i) {
+    std::optional<size_t> was = formerly(spares.codes[i]);
+    if (!was) continue;
+    bool lent = !empty(keyboard.keymap.keys[spares.codes[i]]);
+    for (size_t level = 0; level < kSpareLevels; ++level) {
+      size_t slot = i * kSpareLevels + level, old = *was * kSpareLevels + level;
+      if (lent) spares.keysyms[slot] = before.keysyms[old];
+      spares.lastUse[slot] = before.lastUse[old];
+      spares.lastPress[slot] = before.lastPress[old];
+    }
   }
-  keyboard.spares.uses = before.uses;
-  keyboard.lent = std::any_of(keyboard.spares.keysyms.begin(), keyboard.spares.keysyms.end(),
+  spares.uses = before.uses;
+  keyboard.lent = std::any_of(spares.keysyms.begin(), spares.keysyms.end(),
                               [](unsigned long s) { return s != 0; });
-  keyboard.strokes = strokesOf(keyboard.keymap, keyboard.strokesLocked, keyboard.spares.codes);
+  keyboard.strokes = strokesOf(keyboard.keymap, keyboard.strokesLocked, spares.codes);
   keyboard.keymapKnown = true;
 }
 
 // Writes keysyms to neighbouring keycodes in one request each: every request is one
 // keymap change that every client on the display reads again.
-void mapCodes(TextKeyboard &keyboard, Display *display,
-              const std::vector<std::pair<uint8_t, unsigned long>> &codes, int perCode) {
+void mapCodes(
+    TextKeyboard &keyboard, Display *display,
+    const std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> &codes) {
   for (size_t first = 0; first < codes.size();) {
     size_t end = first + 1;
     while (end < codes.size() && codes[end].first == codes[end - 1].first + 1) ++end;
     std::vector<KeySym> syms;
-    for (size_t i = first; i < end; ++i) syms.insert(syms.end(), perCode, codes[i].second);
+    for (size_t i = first; i < end; ++i)
+      syms.insert(syms.end(), codes[i].second.begin(), codes[i].second.end());
     keyboard.ownChanges.push_back(NextRequest(display));
-    XChangeKeyboardMapping(display, codes[first].first, perCode, syms.data(),
+    XChangeKeyboardMapping(display, codes[first].first, kSpareLevels, syms.data(),
                            static_cast<int>(end - first));
     ++keyboard.keymapChanges;
     first = end;
   }
 }
 
-// Maps spares to the keysyms of the coming text, once their earlier presses have
+// Maps slots to the keysyms of the coming text, once their earlier presses have
 // reached the server and the pace has passed since.
 void lend(TextKeyboard &keyboard, Display *display,
           const std::vector<std::pair<size_t, unsigned long>> &changes) {
@@ -121,13 +142,14 @@ void lend(TextKeyboard &keyboard, Display *display,
   }
   XSync(display, False);
   std::this_thread::sleep_until(readyAt);
-  std::vector<std::pair<uint8_t, unsigned long>> codes;
-  for (const auto &[index, keysym] : changes) {
-    codes.emplace_back(spares.codes[index], keysym);
-    spares.keysyms[index] = keysym;
+  std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> codes;
+  for (const auto &[slot, keysym] : changes) spares.keysyms[slot] = keysym;
+  for (const auto &[slot, keysym] : changes) {
+    size_t code = slot / kSpareLevels;
+    if (!codes.empty() && codes.back().first == spares.codes[code]) continue;
+    codes.emplace_back(spares.codes[code], codeKeysyms(spares, code));
   }
-  // Both levels, so that a Shift that someone else holds does not change the character.
-  mapCodes(keyboard, display, codes, 2);
+  mapCodes(keyboard, display, codes);
   // The round trip lets the server tell every client of the change before the
   // presses that need it: without it xterm was seen to read such presses first.
   XSync(display, False);
@@ -181,8 +203,9 @@ void typeBySpare(TextKeyboard &keyboard, Typing &typing, const std::vector<char3
     index = carrying(keyboard.spares, keysym);
     if (index < 0) return;
   }
-  typing.shiftTo(keyboard.keymap, 0);
-  uint8_t code = keyboard.spares.codes[static_cast<size_t>(index)];
+  size_t slot = static_cast<size_t>(index);
+  typing.shiftTo(keyboard.keymap, slot % kSpareLevels == 0 ? 0 : ShiftMask);
+  uint8_t code = keyboard.spares.codes[slot / kSpareLevels];
   fakeKey(typing.display, code, true);
   fakeKey(typing.display, code, false);
   keyboard.lastText = Clock::now();
@@ -261,16 +284,18 @@ void giveBack(TextKeyboard &keyboard, Display *display) {
   if (!keyboard.lent) return;
   XSync(display, False);
   if (changedByOthers(keyboard, display)) readKeyboard(keyboard, display);
-  std::vector<std::pair<uint8_t, unsigned long>> codes;
+  SpareKeys &spares = keyboard.spares;
+  std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> codes;
   Clock::time_point readyAt{};
-  for (size_t i = 0; i < keyboard.spares.codes.size(); ++i) {
-    if (keyboard.spares.keysyms[i] == 0) continue;
-    codes.emplace_back(keyboard.spares.codes[i], NoSymbol);
-    keyboard.spares.keysyms[i] = 0;
-    readyAt = std::max(readyAt, keyboard.spares.lastPress[i] + kLendingPace);
+  for (size_t slot = 0; slot < spares.keysyms.size(); ++slot) {
+    if (spares.keysyms[slot] == 0) continue;
+    spares.keysyms[slot] = 0;
+    readyAt = std::max(readyAt, spares.lastPress[slot] + kLendingPace);
+    uint8_t code = spares.codes[slot / kSpareLevels];
+    if (codes.empty() || codes.back().first != code) codes.push_back({code, {NoSymbol, NoSymbol}});
   }
   std::this_thread::sleep_until(readyAt);
-  mapCodes(keyboard, display, codes, 1);
+  mapCodes(keyboard, display, codes);
   keyboard.lent = false;
 }
 

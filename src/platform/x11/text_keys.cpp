@@ -9,9 +9,9 @@ namespace platform::x11 {
 SpareKeys spareKeys(std::vector<uint8_t> codes) {
   std::sort(codes.begin(), codes.end());
   SpareKeys spares;
-  spares.keysyms.assign(codes.size(), 0);
-  spares.lastUse.assign(codes.size(), 0);
-  spares.lastPress.assign(codes.size(), {});
+  spares.keysyms.assign(codes.size() * kSpareLevels, 0);
+  spares.lastUse.assign(codes.size() * kSpareLevels, 0);
+  spares.lastPress.assign(codes.size() * kSpareLevels, {});
   spares.codes = std::move(codes);
   return spares;
 }
@@ -53,11 +53,12 @@ std::vector<std::pair<size_t, unsigned long>> planLending(const SpareKeys &spare
   std::stable_sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) {
     return a.next != b.next ? a.next < b.next : a.carried > b.carried;
   });
-  if (candidates.size() > spares.codes.size()) candidates.resize(spares.codes.size());
+  size_t slots = spares.keysyms.size();
+  if (candidates.size() > slots) candidates.resize(slots);
 
-  // Spares whose keysym is not kept, empty ones first, then the least recently used.
+  // Slots whose keysym is not kept, empty ones first, then the least recently used.
   std::vector<size_t> free;
-  for (size_t i = 0; i < spares.codes.size(); ++i) {
+  for (size_t i = 0; i < slots; ++i) {
     bool kept = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate &c) {
       return c.carried && c.keysym == spares.keysyms[i];
     });

@@ -11,10 +11,15 @@
 
 namespace platform::x11 {
 
-// Keycodes that the keymap left without keysyms, lent to text a character each.
+// Each spare keycode carries a character on each of its two levels, the second typed
+// with Shift: twice the characters between keymap changes.
+constexpr size_t kSpareLevels = 2;
+
+// Keycodes that the keymap left without keysyms, lent to text a character a level.
+// The slots, code by code and level by level: slot / kSpareLevels is the code's index.
 struct SpareKeys {
   std::vector<uint8_t> codes;          // ascending
-  std::vector<unsigned long> keysyms;  // what each code carries now; 0 for nothing
+  std::vector<unsigned long> keysyms;  // what each slot carries now; 0 for nothing
   std::vector<uint64_t> lastUse;       // order of the last press, 0 for never
   std::vector<std::chrono::steady_clock::time_point> lastPress;
   uint64_t uses = 0;
@@ -22,17 +27,17 @@ struct SpareKeys {
 
 SpareKeys spareKeys(std::vector<uint8_t> codes);
 
-// The spare that carries the keysym, or -1.
+// The slot that carries the keysym, or -1.
 int carrying(const SpareKeys &spares, unsigned long keysym);
 
-// Records a press of the spare at `index`.
+// Records a press of the slot at `index`.
 void pressed(SpareKeys &spares, size_t index, std::chrono::steady_clock::time_point when);
 
-// Which spares to map to which keysym now, for the keysyms that the coming text
-// takes from spares, in order: the first is one that no spare carries. Of what the
-// spares carry and what is coming, the keysyms needed soonest are kept, as many as
-// there are spares; the newcomers take empty spares first, then the least recently
-// used. Changes are sorted by keycode, so that neighbours go in one request.
+// Which slots to map to which keysym now, for the keysyms that the coming text
+// takes from spares, in order: the first is one that no slot carries. Of what the
+// slots carry and what is coming, the keysyms needed soonest are kept, as many as
+// there are slots; the newcomers take empty slots first, then the least recently
+// used. Changes are sorted by slot, so that neighbouring keycodes go in one request.
 std::vector<std::pair<size_t, unsigned long>> planLending(const SpareKeys &spares,
                                                           std::span<const unsigned long> coming);
 
