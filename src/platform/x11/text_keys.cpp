@@ -35,23 +35,28 @@ std::vector<std::pair<size_t, unsigned long>> planLending(const SpareKeys &spare
     auto at = std::find(coming.begin(), coming.end(), keysym);
     return at == coming.end() ? kNever : static_cast<size_t>(at - coming.begin());
   };
-  // Every keysym in play with the position of its next use; carried ones first on a tie.
+  // Every keysym in play with the position of its next use; on a tie, what a slot
+  // carries before what none does, and the most recently used first.
   struct Candidate {
     size_t next;
     bool carried;
+    uint64_t lastUse;
     unsigned long keysym;
   };
   std::vector<Candidate> candidates;
-  for (unsigned long keysym : spares.keysyms) {
-    if (keysym != 0) candidates.push_back({nextUse(keysym), true, keysym});
+  for (size_t i = 0; i < spares.keysyms.size(); ++i) {
+    unsigned long keysym = spares.keysyms[i];
+    if (keysym != 0) candidates.push_back({nextUse(keysym), true, spares.lastUse[i], keysym});
   }
   for (size_t i = 0; i < coming.size(); ++i) {
     bool seen = std::find(coming.begin(), coming.begin() + static_cast<ptrdiff_t>(i), coming[i]) !=
                 coming.begin() + static_cast<ptrdiff_t>(i);
-    if (!seen && carrying(spares, coming[i]) < 0) candidates.push_back({i, false, coming[i]});
+    if (!seen && carrying(spares, coming[i]) < 0) candidates.push_back({i, false, 0, coming[i]});
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) {
-    return a.next != b.next ? a.next < b.next : a.carried > b.carried;
+    if (a.next != b.next) return a.next < b.next;
+    if (a.carried != b.carried) return a.carried;
+    return a.lastUse > b.lastUse;
   });
   size_t slots = spares.keysyms.size();
   if (candidates.size() > slots) candidates.resize(slots);
