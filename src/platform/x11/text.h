@@ -19,10 +19,10 @@ namespace platform::x11 {
 // earlier presses. Clients read at their own pace, which no request tells, so text
 // keeps a model of a slow client: one that reads a character every kReadingTime and
 // takes kLendingPace more to follow a keymap change. Measured with xterm on a busy
-// Xvfb: it lost characters at 0.5 ms a character, and with a pace of 15 ms; the pace
-// is twice the least that held (README, X11).
+// Xvfb: it lost characters with a pace of 30 ms and none at 45 ms, even when reading
+// four times as fast; the pace is twice that (README, X11).
 constexpr auto kReadingTime = std::chrono::milliseconds(1);
-constexpr auto kLendingPace = std::chrono::milliseconds(60);
+constexpr auto kLendingPace = std::chrono::milliseconds(100);
 
 struct TextKeyboard {
   int xkbEvent = -1;  // the first XKB event code; -1: no XKB
