@@ -19,8 +19,8 @@ namespace platform::x11 {
 // earlier presses. Clients read at their own pace, which no request tells, so text
 // keeps a model of a slow client: one that reads a character every kReadingTime and
 // takes kLendingPace more to follow a keymap change. Measured with xterm on a busy
-// Xvfb: it lost characters with a pace of 30 ms and none at 45 ms, even when reading
-// four times as fast; the pace is twice that (README, X11).
+// Xvfb: it lost characters with a pace of 30 ms, none at 45 ms, nor at 120 ms when
+// read four times as fast; the pace is twice the least that held (README, X11).
 constexpr auto kReadingTime = std::chrono::milliseconds(1);
 constexpr auto kLendingPace = std::chrono::milliseconds(100);
 
