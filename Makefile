@@ -15,8 +15,10 @@ DEPS := .deps
 SIMDJSON_SOURCE := $(DEPS)/simdjson
 
 BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
-# inputsynth on an X display, and the private X server of its tests.
-X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev xvfb
+# inputsynth on an X display, and the private X server of its tests; the tests type
+# into xterm and switch layouts with setxkbmap.
+X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev xvfb \
+  xterm x11-xkb-utils xkb-data
 # Each desktop adds its packages here: `DESKTOP_PACKAGES += $(NAME_PACKAGES)`.
 DESKTOP_PACKAGES := $(X11_PACKAGES)
 

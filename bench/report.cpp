@@ -14,6 +14,7 @@
 #include "bench/lines.h"
 #include "bench/timing.h"
 #include "bench/x11_row.h"
+#include "bench/x11_text_rows.h"
 #include "channel/dispatch.h"
 
 namespace {
@@ -289,6 +290,50 @@ void x11Row(const Options &options, std::vector<Row> &rows, std::vector<std::str
                   std::to_string(options.x11Rounds) + " alternating rounds.");
 }
 
+// A text's rate into xterm, or why it does not count: text that arrived wrong.
+std::string textCell(const bench::TextRun &run, size_t bytes) {
+  if (!run.measured) return "not measured";
+  if (!run.exact) {
+    return grouped(run.charsPerSecond) + ", wrong (" + grouped(static_cast<double>(run.inPlace)) +
+           " of " + grouped(static_cast<double>(bytes)) + " bytes in place)";
+  }
+  return grouped(run.charsPerSecond);
+}
+
+void x11TextRows(const Options &options, std::vector<Row> &rows, std::vector<std::string> &notes) {
+  std::string program = options.inputsynth.empty() ? "inputsynth" : options.inputsynth;
+  bench::X11TextFigures x11 = bench::measureX11Text(program, options.work, 3000, 1500);
+  if (!x11.measured) {
+    rows.push_back({"chars/s of exact text into xterm", "not measured", "", ""});
+    notes.push_back("X11 text rows: " + x11.note + ".");
+    return;
+  }
+  for (const bench::TextFigures &text : x11.texts) {
+    bool ascii = text.text == "ASCII prose";
+    std::string what = "chars/s of exact " + text.text + " (" +
+                       grouped(static_cast<double>(text.characters)) + " chars) into xterm";
+    struct Against {
+      const bench::TextRun &run;
+      std::string name;
+      std::string target;
+    } against[] = {
+        {text.xdotoolNoDelay, "`xdotool type --delay 0`", ascii ? " (target ≥ 1)" : ""},
+        {text.xdotoolDefault, "`xdotool type` (default delay)", ascii ? "" : " (target ≥ 5)"},
+    };
+    for (const Against &other : against) {
+      bool both = text.ours.measured && other.run.measured && other.run.charsPerSecond > 0;
+      rows.push_back({what + ", `inputsynth` vs " + other.name + other.target,
+                      textCell(text.ours, text.bytes), textCell(other.run, text.bytes),
+                      both ? fixed(text.ours.charsPerSecond / other.run.charsPerSecond, 1) : ""});
+    }
+  }
+  notes.push_back(
+      "X11 text rows: each program types the text into a fresh xterm running `cat > file` "
+      "on a private Xvfb (inputsynth one `txt` command a line), timed from its start until "
+      "the file holds the whole text (or it stopped growing); a text that arrived otherwise "
+      "than sent is marked wrong, with the rate at which it arrived. One run each.");
+}
+
 std::string cpuModel() {
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line;
@@ -311,6 +356,7 @@ int main(int argc, char **argv) {
   throughput(options, rows, notes);
   startUp(options, rows, notes);
   x11Row(options, rows, notes);
+  x11TextRows(options, rows, notes);
 
   std::printf("Machine: %ld cores (nproc), %s; %s %s, %s build.\n\n", sysconf(_SC_NPROCESSORS_ONLN),
               cpuModel().c_str(), INPUTSYNTH_BENCH_COMPILER, INPUTSYNTH_BENCH_COMPILER_VERSION,

@@ -1,31 +1,44 @@
-// The rotation of spare keycodes that carry the keysyms of typed text.
+// The spare keycodes that carry the characters a keymap lacks, and which of them to
+// remap when the coming text needs characters that none of them carries.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
 
-// Keycodes that the keymap left without keysyms, lent to text one character at a time.
-// A mapping stays until its keycode is needed again, the least recently used first,
-// so that a client that reads its key events late still finds the right character.
+// Each spare keycode carries a character on each of its two levels, the second typed
+// with Shift: twice the characters between keymap changes.
+constexpr size_t kSpareLevels = 2;
+
+// Keycodes that the keymap left without keysyms, lent to text a character a level.
+// The slots, code by code and level by level: slot / kSpareLevels is the code's index.
 struct SpareKeys {
-  std::vector<uint8_t> codes;
-  std::vector<unsigned long> keysyms;  // what each code carries now; 0 for nothing
-  std::vector<uint64_t> lastUse;
+  std::vector<uint8_t> codes;          // ascending
+  std::vector<unsigned long> keysyms;  // what each slot carries now; 0 for nothing
+  std::vector<uint64_t> lastUse;       // order of the last press, 0 for never
+  std::vector<std::chrono::steady_clock::time_point> lastPress;
   uint64_t uses = 0;
 };
 
 SpareKeys spareKeys(std::vector<uint8_t> codes);
 
-struct SpareChoice {
-  size_t index;
-  bool remap;  // the code must be mapped to the keysym before it is pressed
-};
+// The slot that carries the keysym, or -1.
+int carrying(const SpareKeys &spares, unsigned long keysym);
 
-// The spare that types `keysym`: one that carries it already, else the least recently
-// used. `spares` must not be empty.
-SpareChoice chooseSpare(SpareKeys &spares, unsigned long keysym);
+// Records a press of the slot at `index`.
+void pressed(SpareKeys &spares, size_t index, std::chrono::steady_clock::time_point when);
+
+// Which slots to map to which keysym now, for the keysyms that the coming text
+// takes from spares, in order: the first is one that no slot carries. Of what the
+// slots carry and what is coming, the keysyms needed soonest are kept, as many as
+// there are slots; the newcomers take empty slots first, then the least recently
+// used. Changes are sorted by slot, so that neighbouring keycodes go in one request.
+std::vector<std::pair<size_t, unsigned long>> planLending(const SpareKeys &spares,
+                                                          std::span<const unsigned long> coming);
 
 }  // namespace platform::x11

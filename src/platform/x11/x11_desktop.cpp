@@ -13,10 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/typed_text.h"
 #include "platform/x11/key_names.h"
 #include "platform/x11/send.h"
-#include "platform/x11/text_keys.h"
+#include "platform/x11/text.h"
 #include "platform/x11/wheel.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
@@ -58,12 +57,10 @@ struct X11Desktop::Server {
   bool hasMonitors = false;
   bool lost = false;  // the connection broke: Xlib must not be called on it again
   std::array<KeyCode, kMacKeyCodeCount> keys{};  // 0: no X key
-  SpareKeys spares;
-  bool lent = false;  // some spare keycode carries a character now
-  std::chrono::steady_clock::time_point lastText;
+  TextKeyboard text;
+  std::vector<uint8_t> held;  // keycodes that "kd" holds down
   int64_t carriedVertical = 0;
   int64_t carriedHorizontal = 0;
-  char16_t pendingHigh = 0;
   // Where cursorLocation() last found the pointer, until the next post returns: the
   // press that a command makes at the point it just read needs no second query. Never
   // kept across commands, between which the real mouse may move.
@@ -122,25 +119,6 @@ void resolveKeys(Server &server) {
     }
   }
   XkbFreeKeyboard(xkb, 0, True);
-}
-
-// Keycodes with no keysym at all, except those that stand for a key of ours.
-void findSpareKeys(Server &server) {
-  int minCode = 0, maxCode = 0;
-  XDisplayKeycodes(server.display, &minCode, &maxCode);
-  int perCode = 0;
-  KeySym *map = XGetKeyboardMapping(server.display, static_cast<KeyCode>(minCode),
-                                    maxCode - minCode + 1, &perCode);
-  if (map == nullptr) return;
-  std::vector<uint8_t> codes;
-  for (int code = minCode; code <= maxCode; ++code) {
-    const KeySym *syms = map + static_cast<ptrdiff_t>(code - minCode) * perCode;
-    bool empty = std::all_of(syms, syms + perCode, [](KeySym sym) { return sym == NoSymbol; });
-    bool ours = std::find(server.keys.begin(), server.keys.end(), code) != server.keys.end();
-    if (empty && !ours) codes.push_back(static_cast<uint8_t>(code));
-  }
-  XFree(map);
-  server.spares = spareKeys(std::move(codes));
 }
 
 // X coordinates are 16-bit; the server keeps the pointer on its screens.
@@ -218,30 +196,14 @@ void postKey(Server &server, const EventData &event) {
   KeyCode code = server.keys[event.keyCode];
   if (code == 0) return;
   XTestFakeKeyEvent(server.display, code, event.keyDown ? True : False, CurrentTime);
-}
-
-void typeCharacter(Server &server, char32_t codePoint) {
-  KeySym keysym = keysymFor(codePoint);
-  if (keysym == 0) return;
-  SpareChoice choice = chooseSpare(server.spares, keysym);
-  KeyCode code = server.spares.codes[choice.index];
-  if (choice.remap) {
-    // Both levels, so that a held Shift does not change the character.
-    std::array<KeySym, 2> levels{keysym, keysym};
-    XChangeKeyboardMapping(server.display, code, 2, levels.data(), 1);
-    server.lent = true;
-  }
-  XTestFakeKeyEvent(server.display, code, True, CurrentTime);
-  XTestFakeKeyEvent(server.display, code, False, CurrentTime);
-  server.lastText = std::chrono::steady_clock::now();
+  auto at = std::find(server.held.begin(), server.held.end(), code);
+  if (event.keyDown && at == server.held.end()) server.held.push_back(code);
+  if (!event.keyDown && at != server.held.end()) server.held.erase(at);
 }
 
 // The text comes with the press; its release carries the same text and types nothing.
 void postText(Server &server, const EventData &event) {
-  if (!event.keyDown || server.spares.codes.empty()) return;
-  for (char32_t codePoint : decodeUtf16(server.pendingHigh, event.units)) {
-    typeCharacter(server, codePoint);
-  }
+  if (event.keyDown) typeText(server.text, server.display, event.units, server.held);
 }
 
 void clickWheel(Server &server, int64_t clicks, unsigned int positive, unsigned int negative) {
@@ -281,7 +243,11 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
     server.hasMonitors = major > 1 || (major == 1 && minor >= 5);
   }
   resolveKeys(server);
-  findSpareKeys(server);
+  std::vector<uint8_t> reserved;
+  for (KeyCode code : server.keys) {
+    if (code != 0) reserved.push_back(code);
+  }
+  watchKeyboard(server.text, server.display, std::move(reserved));
 }
 
 X11Desktop::~X11Desktop() {
@@ -293,16 +259,10 @@ void X11Desktop::finish() {
   if (!server.live()) return;
   // Everything posted has been taken before the process goes or the keymap changes.
   XSync(server.display, False);
-  if (!server.live() || !server.lent) return;
-  std::this_thread::sleep_until(server.lastText + kLendingGrace);
-  KeySym nothing = NoSymbol;
-  for (size_t i = 0; i < server.spares.codes.size(); ++i) {
-    if (server.spares.keysyms[i] == 0) continue;
-    XChangeKeyboardMapping(server.display, server.spares.codes[i], 1, &nothing, 1);
-    server.spares.keysyms[i] = 0;
-  }
+  if (!server.live() || !server.text.lent) return;
+  std::this_thread::sleep_until(server.text.lastText + kLendingGrace);
+  giveBack(server.text, server.display);
   if (server.live()) XSync(server.display, False);
-  server.lent = false;
 }
 
 bool X11Desktop::creates(Creation kind) {

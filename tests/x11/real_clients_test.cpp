@@ -1,0 +1,299 @@
+// Text typed by inputsynth as real clients receive it: Debian's xterm running
+// `cat > file`, and an Xlib client that looks each key press up as it reads it, on a
+// private Xvfb, with long prose, many scripts and the layouts people use.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "../process/process.h"
+#include "sample_texts.h"
+#include "xvfb.h"
+
+// X's headers last: their macros (None) must not reach the others.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr double kReplyLimit = 60;  // seconds
+constexpr auto kArrivalLimit = std::chrono::seconds(60);
+constexpr auto kStartLimit = std::chrono::seconds(20);
+
+const std::string kReady = R"({"t":"ready","accessibility":true})";
+const std::string kTrusted = R"({"t":"status","accessibility":true})";
+
+enum class Client { xterm, reader };
+
+std::string clientName(Client client) { return client == Client::xterm ? "xterm" : "reader"; }
+
+// The program's path on PATH (the processes of the tests are started by path).
+std::string onPath(const std::string &program) {
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::string candidate = dir + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return program;
+}
+
+std::string contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string replaced(std::string text, char from, char to) {
+  for (char &c : text) {
+    if (c == from) c = to;
+  }
+  return text;
+}
+
+class RealClients : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<xtest::Xvfb>(1280, 800);
+    if (!server_->running()) GTEST_SKIP() << "X11 tests skipped: " << server_->failure();
+    setenv("DISPLAY", server_->display().c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    watcher_ = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(watcher_, nullptr);
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char &c : name) {
+      if (c == '/') c = '_';
+    }
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    path_ = std::string(here) + "/real-clients-" + name + ".txt";
+    unlink(path_.c_str());
+  }
+
+  void TearDown() override {
+    if (client_) client_->signal(SIGTERM), client_->finish();
+    if (watcher_ != nullptr) XCloseDisplay(watcher_);
+    unlink(path_.c_str());
+    unlink((path_ + ".ready").c_str());
+  }
+
+  void setLayout(const std::string &layout) {
+    proc::Outcome outcome =
+        proc::run({onPath("setxkbmap"), "-display", server_->display(), "-layout", layout}, "");
+    ASSERT_TRUE(outcome.exited && outcome.status == 0) << "setxkbmap " << layout << outcome.err;
+  }
+
+  // The client with the keyboard focus, ready to read.
+  void startClient(Client client) {
+    client_kind_ = client;
+    if (client == Client::reader) {
+      client_ =
+          std::make_unique<proc::Process>(std::vector<std::string>{X11_TEXT_READER_PATH, path_});
+      bool ok = false;
+      ASSERT_EQ(client_->readLine(kReplyLimit, ok), "ready");
+      return;
+    }
+    std::string ready = path_ + ".ready";
+    client_ = std::make_unique<proc::Process>(
+        std::vector<std::string>{onPath("xterm"), "-u8", "-geometry", "160x50+0+0", "-e", "sh",
+                                 "-c", "printf x > '" + ready + "'; exec cat > '" + path_ + "'"});
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    struct stat info {};
+    while (stat(ready.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(stat(ready.c_str(), &info), 0) << "xterm did not start";
+    // No window manager: the keyboard goes to the window under the pointer.
+    Window root = DefaultRootWindow(watcher_);
+    XWarpPointer(watcher_, 0, root, 0, 0, 0, 0, 200, 200);
+    Window child = 0;
+    while (child == 0 && std::chrono::steady_clock::now() < deadline) {
+      Window rootReturn = 0;
+      int x = 0, y = 0, wx = 0, wy = 0;
+      unsigned mask = 0;
+      XQueryPointer(watcher_, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+      if (child == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(child, 0u) << "no xterm window";
+  }
+
+  std::unique_ptr<proc::Process> startInputsynth() {
+    auto process = std::make_unique<proc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+    bool ok = false;
+    EXPECT_EQ(process->readLine(kReplyLimit, ok), kReady);
+    return process;
+  }
+
+  // Sends the commands and a "chk", whose answer comes once the server has it all.
+  void send(proc::Process &inputsynth, const std::string &lines) {
+    inputsynth.write(lines + "{\"t\":\"chk\"}\n");
+    bool ok = false;
+    EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), kTrusted);
+  }
+
+  static std::string typing(const std::string &text) {
+    return "{\"t\":\"txt\",\"s\":" + xtest::jsonString(text) + "}\n";
+  }
+
+  // What the client has, once it holds as many bytes as `text` comes to in it.
+  std::string received(const std::string &text) {
+    std::string expected = arrived(text);
+    auto deadline = std::chrono::steady_clock::now() + kArrivalLimit;
+    std::string got = contents(path_);
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      got = contents(path_);
+    }
+    return got;
+  }
+
+  // The text as the client writes it: xterm's terminal turns Return into a line feed,
+  // the reader keeps the carriage return that Return types.
+  std::string arrived(const std::string &text) const {
+    return client_kind_ == Client::xterm ? replaced(text, '\r', '\n') : replaced(text, '\n', '\r');
+  }
+
+  // Keymap changes that the server announced since the last call.
+  int keymapChanges() {
+    XSync(watcher_, False);
+    int changes = 0;
+    while (XPending(watcher_) > 0) {
+      XEvent event;
+      XNextEvent(watcher_, &event);
+      if (event.type == MappingNotify && event.xmapping.request == MappingKeyboard) ++changes;
+    }
+    return changes;
+  }
+
+  XkbStateRec keyboardState() {
+    XkbStateRec state{};
+    XkbGetState(watcher_, XkbUseCoreKbd, &state);
+    return state;
+  }
+
+  bool keyDown(const char *xkbName) {
+    XkbDescPtr xkb = XkbGetMap(watcher_, 0, XkbUseCoreKbd);
+    XkbGetNames(watcher_, XkbKeyNamesMask, xkb);
+    int code = 0;
+    for (int k = xkb->min_key_code; k <= xkb->max_key_code && code == 0; ++k) {
+      if (std::string(xkb->names->keys[k].name, strnlen(xkb->names->keys[k].name, 4)) == xkbName) {
+        code = k;
+      }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    char keys[32];
+    XQueryKeymap(watcher_, keys);
+    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+  }
+
+  std::unique_ptr<xtest::Xvfb> server_;
+  Display *watcher_ = nullptr;
+  std::string path_;
+  Client client_kind_ = Client::reader;
+  std::unique_ptr<proc::Process> client_;
+};
+
+class OnLayout : public RealClients,
+                 public ::testing::WithParamInterface<std::tuple<const char *, Client>> {};
+
+// Prose in ASCII goes by the layout's own keys: exact, and the keymap never changes.
+TEST_P(OnLayout, AsciiProseArrivesExactlyWithoutKeymapChanges) {
+  auto [layout, client] = GetParam();
+  setLayout(layout);
+  startClient(client);
+  keymapChanges();
+  auto inputsynth = startInputsynth();
+  std::string prose = xtest::asciiProse(6000);
+  // One command per paragraph, and one long command.
+  std::string lines;
+  size_t half = prose.find("\n\n", prose.size() / 2) + 2;
+  for (size_t at = 0, end; at < half; at = end) {
+    end = std::min(prose.find("\n\n", at) + 2, half);
+    lines += typing(prose.substr(at, end - at));
+  }
+  lines += typing(prose.substr(half));
+  send(*inputsynth, lines);
+  EXPECT_EQ(received(prose), arrived(prose));
+  EXPECT_EQ(keymapChanges(), 0);
+  inputsynth->finish();
+}
+
+// Every script through spare keycodes, whatever the layout: exact in the client.
+TEST_P(OnLayout, MixedScriptsArriveExactly) {
+  auto [layout, client] = GetParam();
+  setLayout(layout);
+  startClient(client);
+  auto inputsynth = startInputsynth();
+  std::string text = xtest::everyAscii() + xtest::mixedScripts(5000);
+  std::string lines;
+  for (size_t at = 0, end; at < text.size(); at = end) {
+    end = text.find('\n', at) + 1;
+    lines += typing(text.substr(at, end - at));
+  }
+  send(*inputsynth, lines);
+  EXPECT_EQ(received(text), arrived(text));
+  inputsynth->finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OnLayout,
+                         ::testing::Combine(::testing::Values("us", "de", "fr"),
+                                            ::testing::Values(Client::xterm, Client::reader)),
+                         [](const auto &param) {
+                           return std::string(std::get<0>(param.param)) + "_" +
+                                  clientName(std::get<1>(param.param));
+                         });
+
+class ForClient : public RealClients, public ::testing::WithParamInterface<Client> {};
+
+// Caps Lock on and a Shift that the controller holds change nothing of the text; both
+// are as they were after it.
+TEST_P(ForClient, CapsLockAndHeldShiftLeaveTheTextAsItIs) {
+  setLayout("us");
+  startClient(GetParam());
+  XkbLockModifiers(watcher_, XkbUseCoreKbd, LockMask, LockMask);
+  keymapChanges();
+  auto inputsynth = startInputsynth();
+  std::string first = "Hello World, the quick brown fox; ABC abc 123 !@#.\n";
+  std::string second = "Shift held: lower case stays lower, UPPER stays UPPER.\n";
+  send(*inputsynth, typing(first) + "{\"t\":\"kd\",\"k\":56}\n" + typing(second));
+  EXPECT_TRUE(keyDown("LFSH")) << "the controller's Shift held again after the text";
+  EXPECT_NE(keyboardState().locked_mods & LockMask, 0) << "Caps Lock still on";
+  send(*inputsynth, "{\"t\":\"ku\",\"k\":56}\n" + typing(first));
+  EXPECT_EQ(received(first + second + first), arrived(first + second + first));
+  EXPECT_EQ(keymapChanges(), 0);
+  inputsynth->finish();
+}
+
+// Another client changes the layout between two texts: the second text follows it.
+TEST_P(ForClient, FollowsALayoutChangeBetweenTexts) {
+  setLayout("us");
+  startClient(GetParam());
+  auto inputsynth = startInputsynth();
+  std::string first = "yz@ on us, and \u00fc\u00df\u20ac lent.\n";
+  std::string second = "yz@ on de: \u00fc\u00f6\u00e4\u00df\u20ac~|\\ and \u0436\u03b1.\n";
+  send(*inputsynth, typing(first));
+  std::string firstArrived = received(first);
+  setLayout("de");
+  keymapChanges();
+  send(*inputsynth, typing(second));
+  EXPECT_EQ(received(first + second), arrived(first + second));
+  EXPECT_EQ(firstArrived, arrived(first));
+  inputsynth->finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, ForClient, ::testing::Values(Client::xterm, Client::reader),
+                         [](const auto &param) { return clientName(param.param); });
+
+}  // namespace
