@@ -1,0 +1,336 @@
+// The Windows desktop: every posted event replayed through SendInput at once, so each
+// command has reached the system's input queue before the next is read.
+#include "platform/windows/windows_desktop.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/typed_text.h"
+#include "platform/windows/absolute.h"
+#include "platform/windows/reach.h"
+#include "platform/windows/scan_codes.h"
+#include "platform/windows/wheel.h"
+
+namespace platform::windows {
+
+namespace {
+
+// A virtual key that no layout assigns: tapped before a lifted Alt or Windows key goes
+// up, so that its release opens neither the menu bar nor the Start menu.
+constexpr WORD kUnassignedVirtualKey = 0xE8;
+
+// The scan codes of Enter and Tab, which type line breaks and tabs in text.
+constexpr ScanCode kEnter{0x1c, false};
+constexpr ScanCode kTab{0x0f, false};
+
+}  // namespace
+
+struct WindowsDesktop::Session {
+  std::vector<INPUT> inputs;     // one SendInput's worth, reused
+  std::vector<ScanCode> held;    // keys that our events pressed and did not release
+  std::vector<CGRect> displays;  // as activeDisplays() last read them
+  POINT cursor{0, 0};            // as creates(cursor) last read it
+  int64_t carriedVertical = 0;
+  int64_t carriedHorizontal = 0;
+
+  void send() {
+    if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    inputs.clear();
+  }
+};
+
+namespace {
+
+using Session = WindowsDesktop::Session;
+
+INPUT mouseInput(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = dx;
+  input.mi.dy = dy;
+  input.mi.mouseData = data;
+  input.mi.dwFlags = flags;
+  return input;
+}
+
+// Shift, Ctrl, Alt and the Windows key, left and right: whatever the layout, these.
+struct ModifierKey {
+  ScanCode scan;
+  WORD virtualKey;
+};
+constexpr std::array kModifierKeys{
+    ModifierKey{{0x2a, false}, VK_LSHIFT},   ModifierKey{{0x36, false}, VK_RSHIFT},
+    ModifierKey{{0x1d, false}, VK_LCONTROL}, ModifierKey{{0x1d, true}, VK_RCONTROL},
+    ModifierKey{{0x38, false}, VK_LMENU},    ModifierKey{{0x38, true}, VK_RMENU},
+    ModifierKey{{0x5b, true}, VK_LWIN},      ModifierKey{{0x5c, true}, VK_RWIN},
+};
+
+// The virtual key of a modifier key; 0 for every other key.
+WORD modifierKey(ScanCode key) {
+  for (ModifierKey modifier : kModifierKeys) {
+    if (modifier.scan == key) return modifier.virtualKey;
+  }
+  return 0;
+}
+
+// The keypad's keys without the E0 prefix, and what they type while Num Lock is on.
+struct KeypadKey {
+  uint16_t scan;
+  WORD numLocked;
+};
+constexpr std::array kKeypad{
+    KeypadKey{0x47, VK_NUMPAD7}, KeypadKey{0x48, VK_NUMPAD8}, KeypadKey{0x49, VK_NUMPAD9},
+    KeypadKey{0x4b, VK_NUMPAD4}, KeypadKey{0x4c, VK_NUMPAD5}, KeypadKey{0x4d, VK_NUMPAD6},
+    KeypadKey{0x4f, VK_NUMPAD1}, KeypadKey{0x50, VK_NUMPAD2}, KeypadKey{0x51, VK_NUMPAD3},
+    KeypadKey{0x52, VK_NUMPAD0}, KeypadKey{0x53, VK_DECIMAL},
+};
+
+// The virtual key of a scan code in the layout of the window in front, as the system
+// finds it for a key of a real keyboard (Wine does not do so for injected scan codes).
+WORD virtualKeyFor(ScanCode key) {
+  if (WORD modifier = modifierKey(key)) return modifier;
+  if (!key.extended && (GetKeyState(VK_NUMLOCK) & 1) != 0) {
+    for (KeypadKey keypad : kKeypad) {
+      if (keypad.scan == key.code) return keypad.numLocked;
+    }
+  }
+  DWORD thread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  UINT scan = key.extended ? 0xe000U | key.code : key.code;
+  return static_cast<WORD>(MapVirtualKeyExW(scan, MAPVK_VSC_TO_VK_EX, GetKeyboardLayout(thread)));
+}
+
+INPUT keyInput(ScanCode key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKeyFor(key);
+  input.ki.wScan = key.code;
+  input.ki.dwFlags = (key.extended ? KEYEVENTF_EXTENDEDKEY : 0) | (down ? 0 : KEYEVENTF_KEYUP);
+  return input;
+}
+
+INPUT virtualKeyInput(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  return input;
+}
+
+INPUT unitInput(char16_t unit, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = unit;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | (down ? 0 : KEYEVENTF_KEYUP);
+  return input;
+}
+
+// Pixels are whole; the point is rounded to the nearest one.
+LONG toPixel(CGFloat coordinate) {
+  if (!std::isfinite(coordinate)) return 0;
+  return static_cast<LONG>(std::clamp(std::round(coordinate), -1e9, 1e9));
+}
+
+// An absolute move over the virtual desktop (every monitor), with `extra` flags.
+INPUT moveInput(CGPoint location, DWORD extra) {
+  int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  return mouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | extra,
+                    normalizedCoordinate(toPixel(location.x), left, width),
+                    normalizedCoordinate(toPixel(location.y), top, height));
+}
+
+// The system's left button is the physical one: with the buttons swapped in the
+// settings it is the secondary button. The platform's left button is the primary one.
+DWORD buttonFlag(CGMouseButton button, bool down) {
+  bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  if (button == kCGMouseButtonCenter) return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+  bool right = (button == kCGMouseButtonRight) != swapped;
+  if (right) return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+  return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+}
+
+// A press or release happens where the event says: the pointer goes there with it,
+// unless it is there already (a redundant move would reach clients as one).
+void pressAt(Session &session, const EventData &event, bool down) {
+  DWORD button = buttonFlag(event.button, down);
+  POINT cursor{};
+  bool there = GetCursorPos(&cursor) && cursor.x == toPixel(event.location.x) &&
+               cursor.y == toPixel(event.location.y);
+  session.inputs.push_back(there ? mouseInput(button) : moveInput(event.location, button));
+  session.send();
+}
+
+void postMouse(Session &session, const EventData &event) {
+  switch (event.type) {
+    case kCGEventMouseMoved:
+    case kCGEventLeftMouseDragged:
+    case kCGEventRightMouseDragged:
+    case kCGEventOtherMouseDragged:
+      session.inputs.push_back(moveInput(event.location, 0));
+      session.send();
+      return;
+    case kCGEventLeftMouseDown:
+    case kCGEventRightMouseDown:
+    case kCGEventOtherMouseDown:
+      pressAt(session, event, true);
+      return;
+    case kCGEventLeftMouseUp:
+    case kCGEventRightMouseUp:
+    case kCGEventOtherMouseUp:
+      pressAt(session, event, false);
+      return;
+    default:
+      return;
+  }
+}
+
+// Key-down, key-up and the flags-changed events of modifier keys alike: the event
+// knows whether it was created as a press. Held modifiers then ride on later input
+// through the system's own key state.
+void postKey(Session &session, const EventData &event) {
+  ScanCode key = scanCodeFor(event.keyCode);
+  if (key.code == 0) return;
+  auto found = std::find(session.held.begin(), session.held.end(), key);
+  if (event.keyDown && found == session.held.end()) session.held.push_back(key);
+  if (!event.keyDown && found != session.held.end()) session.held.erase(found);
+  session.inputs.push_back(keyInput(key, event.keyDown));
+  session.send();
+}
+
+void typeKey(Session &session, ScanCode key) {
+  session.inputs.push_back(keyInput(key, true));
+  session.inputs.push_back(keyInput(key, false));
+}
+
+// Text goes in as it is, whatever the layout; what no key types (control characters
+// other than line breaks and tabs) is left out, as on every desktop.
+void typeUnits(Session &session, std::u16string_view units) {
+  for (char16_t unit : units) {
+    bool surrogate = unit >= 0xd800 && unit <= 0xdfff;
+    if (!surrogate && keysymFor(unit) == 0) continue;
+    if (unit == u'\n' || unit == u'\r') {
+      typeKey(session, kEnter);
+    } else if (unit == u'\t') {
+      typeKey(session, kTab);
+    } else {
+      session.inputs.push_back(unitInput(unit, true));
+      session.inputs.push_back(unitInput(unit, false));
+    }
+  }
+}
+
+// Held modifiers add nothing to text: ours go up around it and down again after it.
+// The text comes with the press; its release carries the same text and types nothing.
+void postText(Session &session, const EventData &event) {
+  if (!event.keyDown) return;
+  std::vector<ScanCode> lifted;
+  for (ScanCode key : session.held) {
+    if (modifierKey(key) != 0) lifted.push_back(key);
+  }
+  if (!lifted.empty()) {
+    session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, true));
+    session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, false));
+  }
+  for (ScanCode key : lifted) session.inputs.push_back(keyInput(key, false));
+  typeUnits(session, event.units);
+  for (ScanCode key : lifted) session.inputs.push_back(keyInput(key, true));
+  session.send();
+}
+
+// Positive amounts scroll up and left, as on the platform's wheels; Windows counts a
+// tilt to the right as positive.
+void postScroll(Session &session, const EventData &event) {
+  int64_t vertical = wheelUnits(session.carriedVertical, event.wheels[0]);
+  int64_t horizontal =
+      event.wheelCount >= 2 ? -wheelUnits(session.carriedHorizontal, event.wheels[1]) : 0;
+  if (vertical != 0) {
+    session.inputs.push_back(
+        mouseInput(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(static_cast<int32_t>(vertical))));
+  }
+  if (horizontal != 0) {
+    session.inputs.push_back(
+        mouseInput(MOUSEEVENTF_HWHEEL, 0, 0, static_cast<DWORD>(static_cast<int32_t>(horizontal))));
+  }
+  session.send();
+}
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT &r = info.rcMonitor;
+    reinterpret_cast<std::vector<CGRect> *>(list)->push_back(
+        CGRect{{static_cast<CGFloat>(r.left), static_cast<CGFloat>(r.top)},
+               {static_cast<CGFloat>(r.right - r.left), static_cast<CGFloat>(r.bottom - r.top)}});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+WindowsDesktop::WindowsDesktop() : session_(std::make_unique<Session>()) {
+  // Coordinates are the monitors' own pixels, not the ones that scaling would make up
+  // for a program that does not know about it.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+}
+
+WindowsDesktop::~WindowsDesktop() = default;
+
+// Events are made whether or not they reach a window; only the cursor must be read,
+// which fails while another desktop has the input.
+bool WindowsDesktop::creates(Creation kind) {
+  return kind != Creation::cursor || GetCursorPos(&session_->cursor);
+}
+
+// The system merges the state of held keys into its input itself.
+CGEventFlags WindowsDesktop::creationFlags() { return 0; }
+
+CGPoint WindowsDesktop::cursorLocation() {
+  return CGPoint{static_cast<CGFloat>(session_->cursor.x),
+                 static_cast<CGFloat>(session_->cursor.y)};
+}
+
+void WindowsDesktop::post(const EventData &event) {
+  Session &session = *session_;
+  switch (event.kind) {
+    case EventKind::mouse:
+      postMouse(session, event);
+      break;
+    case EventKind::keyboard:
+      if (event.hasUnits) {
+        postText(session, event);
+      } else {
+        postKey(session, event);
+      }
+      break;
+    case EventKind::scroll:
+      postScroll(session, event);
+      break;
+    case EventKind::empty:
+      break;
+  }
+}
+
+const std::vector<CGRect> &WindowsDesktop::activeDisplays() {
+  std::vector<CGRect> &displays = session_->displays;
+  displays.clear();
+  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&displays));
+  return displays;
+}
+
+// There is no permission to ask for: the answer is whether our input reaches the
+// desktop and window that have the input now.
+bool WindowsDesktop::accessibilityTrusted(bool) { return injectedInputReaches(); }
+
+double WindowsDesktop::wallClock() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(now).count();
+}
+
+}  // namespace platform::windows
