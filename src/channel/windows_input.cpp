@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "channel/input.h"
@@ -21,17 +22,14 @@ namespace {
 constexpr UINT kControlExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 std::atomic<bool> terminating{false};
-HANDLE mainThread = nullptr;
-// Set once the loop has seen the request and will not read again.
-HANDLE requestSeen = nullptr;
+HANDLE controlEvent = nullptr;  // set with `terminating`, for the loop's wait
 
-// Runs on a thread of its own. The loop may be inside a read or about to enter one, so
-// the read is cancelled until the loop says it has seen the request; the loop then
-// releases everything and ends the process, so this never returns (a return would let
-// the system end the process at once for some events).
+// Runs on a thread of its own while the loop may be anywhere: the loop sees the request
+// at its next wait, releases everything and ends the process. So this never returns
+// (a return would let the system end the process at once for some events).
 BOOL WINAPI onControlEvent(DWORD) {
   terminating = true;
-  while (WaitForSingleObject(requestSeen, 10) == WAIT_TIMEOUT) CancelSynchronousIo(mainThread);
+  SetEvent(controlEvent);
   Sleep(INFINITE);
   return TRUE;
 }
@@ -71,6 +69,45 @@ BOOL readConsole(HANDLE console, char *buffer, size_t size, DWORD &got) {
   }
 }
 
+// A read of standard input cannot be waited for together with an event, nor be
+// interrupted everywhere (CancelSynchronousIo does not reach a pipe read under Wine), so
+// a thread of its own does the reads, one at a time when the loop asks for one.
+struct Reader {
+  HANDLE input = nullptr;
+  bool console = false;
+  HANDLE wanted = nullptr;  // the loop wants the next bytes
+  HANDLE filled = nullptr;  // the read is done: ok, got, error and bytes are set
+  BOOL ok = FALSE;
+  DWORD got = 0;
+  DWORD error = 0;
+  size_t limit = 0;  // at most this many bytes: what the loop has room for
+  std::array<char, 64 * 1024> bytes{};
+};
+
+Reader reader;
+
+DWORD WINAPI readForTheLoop(void *) {
+  for (;;) {
+    WaitForSingleObject(reader.wanted, INFINITE);
+    reader.got = 0;
+    reader.ok = reader.console
+                    ? readConsole(reader.input, reader.bytes.data(), reader.limit, reader.got)
+                    : ReadFile(reader.input, reader.bytes.data(),
+                               static_cast<DWORD>(reader.bytes.size()), &reader.got, nullptr);
+    reader.error = reader.ok ? ERROR_SUCCESS : GetLastError();
+    SetEvent(reader.filled);
+  }
+}
+
+void startReader(int fd) {
+  reader.input = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  reader.console = GetConsoleMode(reader.input, &mode) != 0;
+  reader.wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  reader.filled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  CreateThread(nullptr, 0, readForTheLoop, nullptr, 0, nullptr);
+}
+
 }  // namespace
 
 void prepareOutput() {
@@ -81,35 +118,30 @@ void prepareOutput() {
 }
 
 void catchTermination() {
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
-  requestSeen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  controlEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
 size_t readInput(int fd, char *buffer, size_t size) {
-  auto input = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  DWORD mode = 0;
-  bool console = GetConsoleMode(input, &mode) != 0;
-  for (;;) {
-    if (terminating) break;
-    DWORD got = 0;
-    BOOL ok = console ? readConsole(input, buffer, size, got)
-                      : ReadFile(input, buffer, static_cast<DWORD>(size), &got, nullptr);
-    if (terminating) break;
-    if (ok && got > 0) return got;
-    // A read cancelled for another reason than our own request is read again.
-    if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) continue;
+  if (reader.filled == nullptr) startReader(fd);
+  while (!terminating) {
+    reader.limit = std::min(size, reader.bytes.size());
+    SetEvent(reader.wanted);
+    std::array<HANDLE, 2> events{reader.filled, controlEvent};
+    DWORD woken = WaitForMultipleObjects(2, events.data(), FALSE, INFINITE);
+    if (woken != WAIT_OBJECT_0) return 0;  // the request, or a wait that failed
+    if (reader.ok && reader.got > 0) {
+      std::memcpy(buffer, reader.bytes.data(), reader.got);
+      return reader.got;
+    }
+    // A read interrupted by Ctrl+C: the control event follows.
+    if (!reader.ok && reader.error == ERROR_OPERATION_ABORTED) continue;
     return 0;  // the writer closed the pipe, the end of the file, or a broken handle
   }
-  SetEvent(requestSeen);
   return 0;
 }
 
-bool terminationRequested() {
-  if (terminating) SetEvent(requestSeen);
-  return terminating;
-}
+bool terminationRequested() { return terminating; }
 
 void endByTermination() {
   std::fflush(stdout);

@@ -13,8 +13,8 @@
 
 #include "platform/typed_text.h"
 #include "platform/windows/absolute.h"
+#include "platform/windows/keys.h"
 #include "platform/windows/reach.h"
-#include "platform/windows/scan_codes.h"
 #include "platform/windows/wheel.h"
 
 namespace platform::windows {
@@ -25,15 +25,15 @@ namespace {
 // up, so that its release opens neither the menu bar nor the Start menu.
 constexpr WORD kUnassignedVirtualKey = 0xE8;
 
-// The scan codes of Enter and Tab, which type line breaks and tabs in text.
-constexpr ScanCode kEnter{0x1c, false};
-constexpr ScanCode kTab{0x0f, false};
+// The keys of Enter and Tab, which type line breaks and tabs in text.
+constexpr WindowsKey kEnter{0x1c, false, VK_RETURN, 0};
+constexpr WindowsKey kTab{0x0f, false, VK_TAB, 0};
 
 }  // namespace
 
 struct WindowsDesktop::Session {
   std::vector<INPUT> inputs;     // one SendInput's worth, reused
-  std::vector<ScanCode> held;    // keys that our events pressed and did not release
+  std::vector<WindowsKey> held;  // keys that our events pressed and did not release
   std::vector<CGRect> displays;  // as activeDisplays() last read them
   POINT cursor{0, 0};            // as creates(cursor) last read it
   int64_t carriedVertical = 0;
@@ -59,57 +59,22 @@ INPUT mouseInput(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) {
   return input;
 }
 
-// Shift, Ctrl, Alt and the Windows key, left and right: whatever the layout, these.
-struct ModifierKey {
-  ScanCode scan;
-  WORD virtualKey;
-};
-constexpr std::array kModifierKeys{
-    ModifierKey{{0x2a, false}, VK_LSHIFT},   ModifierKey{{0x36, false}, VK_RSHIFT},
-    ModifierKey{{0x1d, false}, VK_LCONTROL}, ModifierKey{{0x1d, true}, VK_RCONTROL},
-    ModifierKey{{0x38, false}, VK_LMENU},    ModifierKey{{0x38, true}, VK_RMENU},
-    ModifierKey{{0x5b, true}, VK_LWIN},      ModifierKey{{0x5c, true}, VK_RWIN},
-};
-
-// The virtual key of a modifier key; 0 for every other key.
-WORD modifierKey(ScanCode key) {
-  for (ModifierKey modifier : kModifierKeys) {
-    if (modifier.scan == key) return modifier.virtualKey;
-  }
-  return 0;
-}
-
-// The keypad's keys without the E0 prefix, and what they type while Num Lock is on.
-struct KeypadKey {
-  uint16_t scan;
-  WORD numLocked;
-};
-constexpr std::array kKeypad{
-    KeypadKey{0x47, VK_NUMPAD7}, KeypadKey{0x48, VK_NUMPAD8}, KeypadKey{0x49, VK_NUMPAD9},
-    KeypadKey{0x4b, VK_NUMPAD4}, KeypadKey{0x4c, VK_NUMPAD5}, KeypadKey{0x4d, VK_NUMPAD6},
-    KeypadKey{0x4f, VK_NUMPAD1}, KeypadKey{0x50, VK_NUMPAD2}, KeypadKey{0x51, VK_NUMPAD3},
-    KeypadKey{0x52, VK_NUMPAD0}, KeypadKey{0x53, VK_DECIMAL},
-};
-
-// The virtual key of a scan code in the layout of the window in front, as the system
-// finds it for a key of a real keyboard (Wine does not do so for injected scan codes).
-WORD virtualKeyFor(ScanCode key) {
-  if (WORD modifier = modifierKey(key)) return modifier;
-  if (!key.extended && (GetKeyState(VK_NUMLOCK) & 1) != 0) {
-    for (KeypadKey keypad : kKeypad) {
-      if (keypad.scan == key.code) return keypad.numLocked;
-    }
-  }
+// The virtual key of a key: its own, or for a typing key the one that the layout of the
+// window in front gives its scan code, as the system finds it for a key of a real
+// keyboard (Wine does not do so for injected scan codes).
+WORD virtualKeyFor(WindowsKey key) {
+  if (key.numLocked != 0 && (GetKeyState(VK_NUMLOCK) & 1) != 0) return key.numLocked;
+  if (key.virtualKey != 0) return key.virtualKey;
   DWORD thread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-  UINT scan = key.extended ? 0xe000U | key.code : key.code;
-  return static_cast<WORD>(MapVirtualKeyExW(scan, MAPVK_VSC_TO_VK_EX, GetKeyboardLayout(thread)));
+  return static_cast<WORD>(
+      MapVirtualKeyExW(key.scan, MAPVK_VSC_TO_VK_EX, GetKeyboardLayout(thread)));
 }
 
-INPUT keyInput(ScanCode key, bool down) {
+INPUT keyInput(WindowsKey key, bool down) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;
   input.ki.wVk = virtualKeyFor(key);
-  input.ki.wScan = key.code;
+  input.ki.wScan = key.scan;
   input.ki.dwFlags = (key.extended ? KEYEVENTF_EXTENDEDKEY : 0) | (down ? 0 : KEYEVENTF_KEYUP);
   return input;
 }
@@ -194,8 +159,8 @@ void postMouse(Session &session, const EventData &event) {
 // knows whether it was created as a press. Held modifiers then ride on later input
 // through the system's own key state.
 void postKey(Session &session, const EventData &event) {
-  ScanCode key = scanCodeFor(event.keyCode);
-  if (key.code == 0) return;
+  WindowsKey key = keyFor(event.keyCode);
+  if (key.scan == 0) return;
   auto found = std::find(session.held.begin(), session.held.end(), key);
   if (event.keyDown && found == session.held.end()) session.held.push_back(key);
   if (!event.keyDown && found != session.held.end()) session.held.erase(found);
@@ -203,7 +168,7 @@ void postKey(Session &session, const EventData &event) {
   session.send();
 }
 
-void typeKey(Session &session, ScanCode key) {
+void typeKey(Session &session, WindowsKey key) {
   session.inputs.push_back(keyInput(key, true));
   session.inputs.push_back(keyInput(key, false));
 }
@@ -229,17 +194,17 @@ void typeUnits(Session &session, std::u16string_view units) {
 // The text comes with the press; its release carries the same text and types nothing.
 void postText(Session &session, const EventData &event) {
   if (!event.keyDown) return;
-  std::vector<ScanCode> lifted;
-  for (ScanCode key : session.held) {
-    if (modifierKey(key) != 0) lifted.push_back(key);
+  std::vector<WindowsKey> lifted;
+  for (WindowsKey key : session.held) {
+    if (isModifier(key)) lifted.push_back(key);
   }
   if (!lifted.empty()) {
     session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, true));
     session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, false));
   }
-  for (ScanCode key : lifted) session.inputs.push_back(keyInput(key, false));
+  for (WindowsKey key : lifted) session.inputs.push_back(keyInput(key, false));
   typeUnits(session, event.units);
-  for (ScanCode key : lifted) session.inputs.push_back(keyInput(key, true));
+  for (WindowsKey key : lifted) session.inputs.push_back(keyInput(key, true));
   session.send();
 }
 
