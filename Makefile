@@ -140,3 +140,35 @@ lint: build
 	cppcheck --quiet --std=c++20 --language=c++ --enable=warning,style,performance,portability \
 	  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -j $(JOBS) \
 	  -I src -D INPUTSYNTH_STANDIN -U __APPLE__ src tools fuzz
+
+# Windows (README, Windows desktop): inputsynth.exe cross-built with mingw-w64 into
+# $(WINDOWS_BUILD), and its suite under Wine on a private Xvfb, in `make test`; where
+# mingw-w64 or Wine cannot be installed, test-windows says so and skips.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest
+WINE_PACKAGES := wine64 xvfb
+WINDOWS_CONFIGURE = cmake -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON_SOURCE)" -DINPUTSYNTH_GTEST_SOURCE=/usr/src/googletest
+WINE_SUITE = INPUTSYNTH_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+
+.PHONY: windows windows-build test-windows bench-windows clean-windows
+windows:
+	@scripts/need-packages $(BUILD_PACKAGES) $(WINDOWS_PACKAGES)
+	@scripts/fetch-simdjson $(SIMDJSON_SOURCE)
+	@$(MAKE) --no-print-directory windows-build
+
+windows-build:
+	@[ -f $(WINDOWS_BUILD)/build.ninja ] || $(WINDOWS_CONFIGURE) -B $(WINDOWS_BUILD)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test: test-windows
+test-windows: build
+	@if scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); then \
+	  $(MAKE) --no-print-directory windows-build && $(WINE_SUITE) $(BUILD)/wine_tests; \
+	else \
+	  echo "test-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	fi
+
+clean: clean-windows
+clean-windows:
+	rm -rf $(WINDOWS_BUILD)
