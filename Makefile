@@ -172,3 +172,14 @@ test-windows: build
 clean: clean-windows
 clean-windows:
 	rm -rf $(WINDOWS_BUILD)
+
+# The Windows figures (README, Windows desktop): actions and exact characters per second
+# into Wine against a C program calling SendInput once per action; also in `make bench`.
+bench: bench-windows
+bench-windows: build
+	@if scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); then \
+	  $(MAKE) --no-print-directory windows-build && mkdir -p $(BENCH_RESULTS) && \
+	  $(WINE_SUITE) $(BUILD)/wine-bench | tee $(BENCH_RESULTS)/windows.md; \
+	else \
+	  echo "bench-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	fi

@@ -2,6 +2,8 @@
 // event as the system takes it, and a focused window that logs the characters and
 // clicks it receives, one line each on standard output. "held" on standard input
 // asks for the keys and buttons that the system holds down; its end ends the observer.
+// With the argument "chars" only the window logs (the benchmark's receiver: hooks
+// slow down every event of the desktop).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -117,7 +119,8 @@ DWORD WINAPI readCommands(void *) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bool hooks = argc < 2 || std::strcmp(argv[1], "chars") != 0;
   _setmode(_fileno(stdout), _O_BINARY);
   mainThread = GetCurrentThreadId();
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -131,8 +134,10 @@ int main() {
                                 100, 100, 800, 600, nullptr, nullptr, instance, nullptr);
   SetForegroundWindow(window);
   SetFocus(window);
-  SetWindowsHookExW(WH_MOUSE_LL, onMouse, instance, 0);
-  SetWindowsHookExW(WH_KEYBOARD_LL, onKey, instance, 0);
+  if (hooks) {
+    SetWindowsHookExW(WH_MOUSE_LL, onMouse, instance, 0);
+    SetWindowsHookExW(WH_KEYBOARD_LL, onKey, instance, 0);
+  }
   // The message queue exists now, so the reader's messages are not lost.
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);

@@ -13,6 +13,7 @@
 
 #include "platform/typed_text.h"
 #include "platform/windows/absolute.h"
+#include "platform/windows/display_changes.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/reach.h"
 #include "platform/windows/wheel.h"
@@ -34,8 +35,17 @@ constexpr WindowsKey kTab{0x0f, false, VK_TAB, 0};
 struct WindowsDesktop::Session {
   std::vector<INPUT> inputs;     // one SendInput's worth, reused
   std::vector<WindowsKey> held;  // keys that our events pressed and did not release
-  std::vector<CGRect> displays;  // as activeDisplays() last read them
-  POINT cursor{0, 0};            // as creates(cursor) last read it
+  // The monitors as last read, and the display generation they were read in.
+  std::vector<CGRect> displays;
+  bool displaysKnown = false;
+  uint64_t displaysRead = 0;
+  RECT virtualScreen{0, 0, 0, 0};
+  bool virtualScreenKnown = false;
+  uint64_t virtualScreenRead = 0;
+  // Where creates(cursor) last found the pointer, until the next post returns: the
+  // press that a command makes at the point it just read needs no second query.
+  POINT cursor{0, 0};
+  bool cursorKnown = false;
   int64_t carriedVertical = 0;
   int64_t carriedHorizontal = 0;
 
@@ -101,13 +111,26 @@ LONG toPixel(CGFloat coordinate) {
   return static_cast<LONG>(std::clamp(std::round(coordinate), -1e9, 1e9));
 }
 
+// The rectangle that spans every monitor, read again only after the monitors changed.
+const RECT &virtualScreen(Session &session) {
+  uint64_t generation = displayGeneration();
+  if (!session.virtualScreenKnown || session.virtualScreenRead != generation) {
+    int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    session.virtualScreen = RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                 top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    session.virtualScreenKnown = true;
+    session.virtualScreenRead = generation;
+  }
+  return session.virtualScreen;
+}
+
 // An absolute move over the virtual desktop (every monitor), with `extra` flags.
-INPUT moveInput(CGPoint location, DWORD extra) {
-  int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  return mouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | extra,
-                    normalizedCoordinate(toPixel(location.x), left, width),
-                    normalizedCoordinate(toPixel(location.y), top, height));
+INPUT moveInput(Session &session, CGPoint location, DWORD extra) {
+  const RECT &screen = virtualScreen(session);
+  return mouseInput(
+      MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | extra,
+      normalizedCoordinate(toPixel(location.x), screen.left, screen.right - screen.left),
+      normalizedCoordinate(toPixel(location.y), screen.top, screen.bottom - screen.top));
 }
 
 // The system's left button is the physical one: with the buttons swapped in the
@@ -124,10 +147,11 @@ DWORD buttonFlag(CGMouseButton button, bool down) {
 // unless it is there already (a redundant move would reach clients as one).
 void pressAt(Session &session, const EventData &event, bool down) {
   DWORD button = buttonFlag(event.button, down);
-  POINT cursor{};
-  bool there = GetCursorPos(&cursor) && cursor.x == toPixel(event.location.x) &&
-               cursor.y == toPixel(event.location.y);
-  session.inputs.push_back(there ? mouseInput(button) : moveInput(event.location, button));
+  POINT cursor = session.cursor;
+  bool known = session.cursorKnown || GetCursorPos(&cursor);
+  bool there =
+      known && cursor.x == toPixel(event.location.x) && cursor.y == toPixel(event.location.y);
+  session.inputs.push_back(there ? mouseInput(button) : moveInput(session, event.location, button));
   session.send();
 }
 
@@ -137,7 +161,7 @@ void postMouse(Session &session, const EventData &event) {
     case kCGEventLeftMouseDragged:
     case kCGEventRightMouseDragged:
     case kCGEventOtherMouseDragged:
-      session.inputs.push_back(moveInput(event.location, 0));
+      session.inputs.push_back(moveInput(session, event.location, 0));
       session.send();
       return;
     case kCGEventLeftMouseDown:
@@ -243,6 +267,7 @@ WindowsDesktop::WindowsDesktop() : session_(std::make_unique<Session>()) {
   // Coordinates are the monitors' own pixels, not the ones that scaling would make up
   // for a program that does not know about it.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  watchDisplayChanges();
 }
 
 WindowsDesktop::~WindowsDesktop() = default;
@@ -250,7 +275,9 @@ WindowsDesktop::~WindowsDesktop() = default;
 // Events are made whether or not they reach a window; only the cursor must be read,
 // which fails while another desktop has the input.
 bool WindowsDesktop::creates(Creation kind) {
-  return kind != Creation::cursor || GetCursorPos(&session_->cursor);
+  if (kind != Creation::cursor) return true;
+  session_->cursorKnown = GetCursorPos(&session_->cursor) != 0;
+  return session_->cursorKnown;
 }
 
 // The system merges the state of held keys into its input itself.
@@ -280,13 +307,20 @@ void WindowsDesktop::post(const EventData &event) {
     case EventKind::empty:
       break;
   }
+  // What creates(cursor) read was for this event only: the real mouse may move next.
+  session.cursorKnown = false;
 }
 
 const std::vector<CGRect> &WindowsDesktop::activeDisplays() {
-  std::vector<CGRect> &displays = session_->displays;
-  displays.clear();
-  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&displays));
-  return displays;
+  Session &session = *session_;
+  uint64_t generation = displayGeneration();
+  if (!session.displaysKnown || session.displaysRead != generation) {
+    session.displays.clear();
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&session.displays));
+    session.displaysKnown = true;
+    session.displaysRead = generation;
+  }
+  return session.displays;
 }
 
 // There is no permission to ask for: the answer is whether our input reaches the

@@ -6,7 +6,7 @@
 void WineTest::SetUp() {
   wine::Desktop &desktop = wine::desktop();
   if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
-  observer_ = std::make_unique<proc::Process>(desktop.command("observer.exe"));
+  observer_ = std::make_unique<proc::Process>(desktop.command("observer.exe", observerArguments_));
   bool ok = false;
   std::string line = observer_->readLine(30, ok);
   ASSERT_TRUE(ok) << "the observer did not start";

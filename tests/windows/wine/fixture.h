@@ -36,6 +36,9 @@ class WineTest : public ::testing::Test {
 
   std::vector<std::string> seen_;  // every observer line, in order
   std::string ready_;
+  // The observer's arguments: {"chars"} watches characters alone, without the hooks
+  // that slow down every event of the desktop.
+  std::vector<std::string> observerArguments_;
 
  private:
   std::unique_ptr<proc::Process> observer_;

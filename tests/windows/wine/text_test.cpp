@@ -40,16 +40,23 @@ std::vector<std::string> charsSeen(const std::vector<std::string> &seen) {
   return chars;
 }
 
+// The characters alone: a long text through hooks as well would take many seconds.
+class WineText : public WineTest {
+ protected:
+  WineText() { observerArguments_ = {"chars"}; }
+};
+
 }  // namespace
 
-TEST_F(WineTest, LongMixedScriptTextArrivesExactly) {
+TEST_F(WineText, LongMixedScriptTextArrivesExactly) {
   const std::u16string paragraph =
       u"Grüße aus Köln: \"Straße\", façade, naïve, Ærøskøbing; Zürich — 12,50 € (¼ off)!\n"
       u"\tПривет, мир! Съешь же ещё этих мягких французских булок.\n"
       u"Ελληνικά: Καλημέρα κόσμε; עברית: שלום עולם; العربية: مرحبا بالعالم\n"
       u"हिन्दी: नमस्ते दुनिया। ภาษาไทย: สวัสดีชาวโลก 日本語：こんにちは世界、漢字とカナ。\n"
       u"한국어: 안녕하세요 세계 中文：你好，世界！ e\u0301 a\u0308 (combining marks)\n"
-      u"Beyond the plane: 😀 🎉 👩‍💻 𝄞 𠜎 𝔘𝔫𝔦𝔠𝔬𝔡𝔢 🇩🇪 — "
+      u"Beyond the plane: 😀 🎉 👩‍💻 𝄞 𠜎 𝔘𝔫𝔦𝔠𝔬𝔡𝔢 🇩🇪 "
+      u"— "
       u"done.\n";
   std::u16string text;
   for (int i = 0; i < 6; ++i) text += u"[" + std::u16string(1, u'1' + i) + u"] " + paragraph;
@@ -86,7 +93,13 @@ TEST_F(WineTest, LongMixedScriptTextArrivesExactly) {
   }
   ASSERT_TRUE(drive(lines));
   std::vector<std::string> expected = charLines(text);
-  watch([&] { return charsSeen(seen_).size() >= expected.size(); }, 60);
+  size_t counted = 0, chars = 0;
+  watch(
+      [&] {
+        for (; counted < seen_.size(); ++counted) chars += seen_[counted].find("char ") <= 3;
+        return chars >= expected.size();
+      },
+      60);
   EXPECT_EQ(charsSeen(seen_), expected);
 }
 

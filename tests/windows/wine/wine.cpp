@@ -90,8 +90,11 @@ Desktop::~Desktop() {
   if (xvfb_) xvfb_->stop();
 }
 
-std::vector<std::string> Desktop::command(const std::string &program) const {
-  return {kWine, build_ + "/" + program};
+std::vector<std::string> Desktop::command(const std::string &program,
+                                          const std::vector<std::string> &arguments) const {
+  std::vector<std::string> argv{kWine, build_ + "/" + program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
 }
 
 bool Desktop::wine(const std::vector<std::string> &arguments) {

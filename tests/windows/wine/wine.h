@@ -22,7 +22,8 @@ class Desktop {
   bool ready() const { return failure_.empty(); }
   const std::string &failure() const { return failure_; }
   // The command line that runs a program of the Windows build under Wine.
-  std::vector<std::string> command(const std::string &program) const;
+  std::vector<std::string> command(const std::string &program,
+                                   const std::vector<std::string> &arguments = {}) const;
   // The Windows build folder.
   const std::string &build() const { return build_; }
 
