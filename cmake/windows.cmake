@@ -9,6 +9,10 @@ if(MSVC)
   set(INPUTSYNTH_WARNINGS /W4 /permissive-)
   add_compile_options(/utf-8)
   set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  # The parser built from its source was made before this file was read.
+  if(TARGET simdjson_bundled)
+    set_property(TARGET simdjson_bundled PROPERTY MSVC_RUNTIME_LIBRARY ${CMAKE_MSVC_RUNTIME_LIBRARY})
+  endif()
   set(INPUTSYNTH_PROGRAM_LINK "")
 else()
   # Everything in the .exe: it runs on a machine with nothing but Windows.
