@@ -21,6 +21,9 @@ namespace {
 // What a process ended by Ctrl+C or Ctrl+Break exits with on Windows.
 constexpr UINT kControlExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
+// How long a console's Ctrl+C may take to arrive as a control event after it ended a read.
+constexpr DWORD kControlEventGrace = 250;  // milliseconds
+
 std::atomic<bool> terminating{false};
 HANDLE controlEvent = nullptr;  // set with `terminating`, for the loop's wait
 
@@ -43,7 +46,7 @@ wchar_t pendingHigh = 0;
 constexpr wchar_t kConsoleEndOfInput = 0x1A;
 
 // Reads what was typed as UTF-8, as ReadFile reads a pipe: TRUE with nothing read at
-// the end of input, FALSE with ERROR_OPERATION_ABORTED when the read was interrupted.
+// the end of input (Ctrl+Z), FALSE with ERROR_OPERATION_ABORTED when Ctrl+C ended it.
 BOOL readConsole(HANDLE console, char *buffer, size_t size, DWORD &got) {
   std::array<wchar_t, 4096> units;
   // Each unit is at most three bytes of UTF-8; a waiting high surrogate adds one unit.
@@ -55,8 +58,11 @@ BOOL readConsole(HANDLE console, char *buffer, size_t size, DWORD &got) {
     SetLastError(ERROR_SUCCESS);
     if (!ReadConsoleW(console, units.data() + held, room, &read, nullptr)) return FALSE;
     // Ctrl+C ends a console read with nothing read; the control event follows.
-    if (read == 0 && GetLastError() == ERROR_OPERATION_ABORTED) return FALSE;
-    if (read == 0 || units[held] == kConsoleEndOfInput) {
+    if (read == 0) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return FALSE;
+    }
+    if (units[held] == kConsoleEndOfInput) {
       got = 0;
       return TRUE;
     }
@@ -124,21 +130,22 @@ void catchTermination() {
 
 size_t readInput(int fd, char *buffer, size_t size) {
   if (reader.filled == nullptr) startReader(fd);
-  while (!terminating) {
-    reader.limit = std::min(size, reader.bytes.size());
-    SetEvent(reader.wanted);
-    std::array<HANDLE, 2> events{reader.filled, controlEvent};
-    DWORD woken = WaitForMultipleObjects(2, events.data(), FALSE, INFINITE);
-    if (woken != WAIT_OBJECT_0) return 0;  // the request, or a wait that failed
-    if (reader.ok && reader.got > 0) {
-      std::memcpy(buffer, reader.bytes.data(), reader.got);
-      return reader.got;
-    }
-    // A read interrupted by Ctrl+C: the control event follows.
-    if (!reader.ok && reader.error == ERROR_OPERATION_ABORTED) continue;
-    return 0;  // the writer closed the pipe, the end of the file, or a broken handle
+  if (terminating) return 0;
+  reader.limit = std::min(size, reader.bytes.size());
+  SetEvent(reader.wanted);
+  std::array<HANDLE, 2> events{reader.filled, controlEvent};
+  DWORD woken = WaitForMultipleObjects(2, events.data(), FALSE, INFINITE);
+  if (woken != WAIT_OBJECT_0) return 0;  // the request, or a wait that failed
+  if (reader.ok && reader.got > 0) {
+    std::memcpy(buffer, reader.bytes.data(), reader.got);
+    return reader.got;
   }
-  return 0;
+  // Ctrl+C at a console ends its read with nothing read, and the control event
+  // follows; where none does (Wine's console), Ctrl+C ends the input all the same.
+  if (!reader.ok && reader.error == ERROR_OPERATION_ABORTED) {
+    WaitForSingleObject(controlEvent, kControlEventGrace);
+  }
+  return 0;  // the writer closed the pipe, the end of the file, or a broken handle
 }
 
 bool terminationRequested() { return terminating; }
