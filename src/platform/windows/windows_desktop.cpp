@@ -30,11 +30,18 @@ constexpr WORD kUnassignedVirtualKey = 0xE8;
 constexpr WindowsKey kEnter{0x1c, false, VK_RETURN, 0};
 constexpr WindowsKey kTab{0x0f, false, VK_TAB, 0};
 
+// A key that our events pressed and did not release, with the virtual key it went down
+// as: its release goes up as the same, whatever Num Lock or the layout became since.
+struct HeldKey {
+  WindowsKey key;
+  WORD virtualKey;
+};
+
 }  // namespace
 
 struct WindowsDesktop::Session {
-  std::vector<INPUT> inputs;     // one SendInput's worth, reused
-  std::vector<WindowsKey> held;  // keys that our events pressed and did not release
+  std::vector<INPUT> inputs;  // one SendInput's worth, reused
+  std::vector<HeldKey> held;
   // The monitors as last read, and the display generation they were read in.
   std::vector<CGRect> displays;
   bool displaysKnown = false;
@@ -80,10 +87,10 @@ WORD virtualKeyFor(WindowsKey key) {
       MapVirtualKeyExW(key.scan, MAPVK_VSC_TO_VK_EX, GetKeyboardLayout(thread)));
 }
 
-INPUT keyInput(WindowsKey key, bool down) {
+INPUT keyInput(WindowsKey key, WORD virtualKey, bool down) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;
-  input.ki.wVk = virtualKeyFor(key);
+  input.ki.wVk = virtualKey;
   input.ki.wScan = key.scan;
   input.ki.dwFlags = (key.extended ? KEYEVENTF_EXTENDEDKEY : 0) | (down ? 0 : KEYEVENTF_KEYUP);
   return input;
@@ -185,16 +192,18 @@ void postMouse(Session &session, const EventData &event) {
 void postKey(Session &session, const EventData &event) {
   WindowsKey key = keyFor(event.keyCode);
   if (key.scan == 0) return;
-  auto found = std::find(session.held.begin(), session.held.end(), key);
-  if (event.keyDown && found == session.held.end()) session.held.push_back(key);
+  auto found = std::find_if(session.held.begin(), session.held.end(),
+                            [&](const HeldKey &held) { return held.key == key; });
+  WORD virtualKey = found != session.held.end() ? found->virtualKey : virtualKeyFor(key);
+  if (event.keyDown && found == session.held.end()) session.held.push_back({key, virtualKey});
   if (!event.keyDown && found != session.held.end()) session.held.erase(found);
-  session.inputs.push_back(keyInput(key, event.keyDown));
+  session.inputs.push_back(keyInput(key, virtualKey, event.keyDown));
   session.send();
 }
 
 void typeKey(Session &session, WindowsKey key) {
-  session.inputs.push_back(keyInput(key, true));
-  session.inputs.push_back(keyInput(key, false));
+  session.inputs.push_back(keyInput(key, key.virtualKey, true));
+  session.inputs.push_back(keyInput(key, key.virtualKey, false));
 }
 
 // Text goes in as it is, whatever the layout; what no key types (control characters
@@ -218,17 +227,21 @@ void typeUnits(Session &session, std::u16string_view units) {
 // The text comes with the press; its release carries the same text and types nothing.
 void postText(Session &session, const EventData &event) {
   if (!event.keyDown) return;
-  std::vector<WindowsKey> lifted;
-  for (WindowsKey key : session.held) {
-    if (isModifier(key)) lifted.push_back(key);
+  std::vector<HeldKey> lifted;
+  for (const HeldKey &held : session.held) {
+    if (isModifier(held.key)) lifted.push_back(held);
   }
   if (!lifted.empty()) {
     session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, true));
     session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, false));
   }
-  for (WindowsKey key : lifted) session.inputs.push_back(keyInput(key, false));
+  for (const HeldKey &held : lifted) {
+    session.inputs.push_back(keyInput(held.key, held.virtualKey, false));
+  }
   typeUnits(session, event.units);
-  for (WindowsKey key : lifted) session.inputs.push_back(keyInput(key, true));
+  for (const HeldKey &held : lifted) {
+    session.inputs.push_back(keyInput(held.key, held.virtualKey, true));
+  }
   session.send();
 }
 
