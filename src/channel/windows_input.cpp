@@ -24,16 +24,22 @@ constexpr UINT kControlExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 // How long a console's Ctrl+C may take to arrive as a control event after it ended a read.
 constexpr DWORD kControlEventGrace = 250;  // milliseconds
 
+// How long the system lets a process take over the closing of its console.
+constexpr DWORD kCloseTimeout = 5000;  // milliseconds
+
 std::atomic<bool> terminating{false};
-HANDLE controlEvent = nullptr;  // set with `terminating`, for the loop's wait
+HANDLE controlEvent = nullptr;   // set with `terminating`, for the loop's wait
+HANDLE releasedEvent = nullptr;  // set when everything held has been released
 
 // Runs on a thread of its own while the loop may be anywhere: the loop sees the request
-// at its next wait, releases everything and ends the process. So this never returns
-// (a return would let the system end the process at once for some events).
+// at its next wait, releases everything and ends the process. This returns only once
+// that release is done (a return lets the system end the process at once for some
+// events), or when the system would end the process anyway; it must return then, as
+// the console may wait for it while the process exits.
 BOOL WINAPI onControlEvent(DWORD) {
   terminating = true;
   SetEvent(controlEvent);
-  Sleep(INFINITE);
+  WaitForSingleObject(releasedEvent, kCloseTimeout);
   return TRUE;
 }
 
@@ -125,6 +131,7 @@ void prepareOutput() {
 
 void catchTermination() {
   controlEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  releasedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
@@ -152,6 +159,7 @@ bool terminationRequested() { return terminating; }
 
 void endByTermination() {
   std::fflush(stdout);
+  SetEvent(releasedEvent);
   ExitProcess(kControlExitCode);
 }
 

@@ -34,7 +34,7 @@ class Terminal {
   ~Terminal() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
-      wait();
+      waitpid(pid_, nullptr, 0);
     }
     if (fd_ >= 0) close(fd_);
   }
@@ -51,27 +51,42 @@ class Terminal {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
                       .count();
-      if (left <= 0) return false;
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-      char buffer[4096];
-      ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got <= 0) return false;
-      screen_.append(buffer, static_cast<size_t>(got));
+      if (left <= 0 || !readFor(static_cast<int>(left))) return false;
     }
     return true;
   }
-  void signal(int number) { kill(pid_, number); }
-  // The exit status, or -1 when it did not exit normally.
   const std::string &screen() const { return screen_; }
-  int wait() {
+  void signal(int number) { kill(pid_, number); }
+  // The exit status, -1 when it did not exit normally, -2 when it had not exited
+  // within `seconds` (it is killed then).
+  int wait(double seconds = 30) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return -2;
+      }
+      readFor(50);  // what it writes meanwhile must not fill the terminal
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:
+  // Reads what the screen shows within `milliseconds`; false when the terminal closed.
+  bool readFor(int milliseconds) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, milliseconds) <= 0) return true;
+    char buffer[4096];
+    ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    screen_.append(buffer, static_cast<size_t>(got));
+    return true;
+  }
+
   pid_t pid_ = -1;
   int fd_ = -1;
   std::string screen_;
@@ -79,7 +94,7 @@ class Terminal {
 
 }  // namespace
 
-TEST_F(WineTest, ConsoleInputIsReadAsTypedAndCtrlCReleasesWhatIsHeld) {
+TEST_F(WineTest, ConsoleInputIsReadAsTypedAndItsCtrlCEventReleasesWhatIsHeld) {
   Terminal console(wine::desktop().command("inputsynth.exe"));
   ASSERT_TRUE(console.shows(R"({"t":"ready","accessibility":true})"));
   console.type(R"({"t":"kd","k":56})"
@@ -91,11 +106,10 @@ TEST_F(WineTest, ConsoleInputIsReadAsTypedAndCtrlCReleasesWhatIsHeld) {
   ASSERT_TRUE(console.shows(R"({"t":"status","accessibility":true})")) << console.screen();
   EXPECT_TRUE(sawInOrder({"key down 160 42 0 1", "char 71", "char 233", "char 32", "char 55357",
                           "char 56832", "char 32", "char 1084", "char 1080", "char 1088"}));
-  // Ctrl+C typed at the console. Windows follows its end of the read with the control
-  // event (exit code STATUS_CONTROL_C_EXIT); Wine's console sends none, and the input
-  // ends there (exit code 0). Either way nothing stays held.
-  console.type("\x03");
-  EXPECT_TRUE(sawInOrder({"key up 160 42 0 1"}));
-  int status = console.wait();
-  EXPECT_TRUE(status == 0 || status == (0xC000013A & 0xff)) << status;
+  EXPECT_EQ(held(), "held 160");
+  // Wine turns SIGINT into the console's Ctrl+C event. (A Ctrl+C typed at Wine's console
+  // ends the read only some of the time, and sends no control event.)
+  console.signal(SIGINT);
+  EXPECT_EQ(console.wait(), 0xC000013A & 0xff) << console.screen();
+  EXPECT_EQ(held(), "held");
 }
