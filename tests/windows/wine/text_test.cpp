@@ -81,8 +81,8 @@ TEST_F(WineText, LongMixedScriptTextArrivesExactly) {
       utf8 += static_cast<char>(0x80 | (point & 0x3f));
     }
   }
-  // Typed in pieces, as a controller would: a line at a time, and one piece that ends
-  // between the two halves of a surrogate pair's character is not possible in UTF-8.
+  // Typed a line at a time, as a controller would; within a line the pieces of 20 units
+  // that each event carries split some characters beyond U+FFFF between two events.
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < utf8.size()) {
