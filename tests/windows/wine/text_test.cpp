@@ -55,7 +55,7 @@ TEST_F(WineText, LongMixedScriptTextArrivesExactly) {
       u"Ελληνικά: Καλημέρα κόσμε; עברית: שלום עולם; العربية: مرحبا بالعالم\n"
       u"हिन्दी: नमस्ते दुनिया। ภาษาไทย: สวัสดีชาวโลก 日本語：こんにちは世界、漢字とカナ。\n"
       u"한국어: 안녕하세요 세계 中文：你好，世界！ e\u0301 a\u0308 (combining marks)\n"
-      u"Beyond the plane: 😀 🎉 👩‍💻 𝄞 𠜎 𝔘𝔫𝔦𝔠𝔬𝔡𝔢 🇩🇪 "
+      u"Beyond U+FFFF: 😀 🎉 👩‍💻 𝄞 𠜎 𝔘𝔫𝔦𝔠𝔬𝔡𝔢 🇩🇪 "
       u"— "
       u"done.\n";
   std::u16string text;
