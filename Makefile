@@ -248,3 +248,51 @@ install: build
 bench-instructions: build
 	@scripts/need-packages valgrind
 	bench/instructions-per-line "$(BUILD)/inputsynth-sim" $(if $(COMPARE),"$(COMPARE)")
+
+# Windows (README, Windows desktop): inputsynth.exe cross-built with mingw-w64 into
+# $(WINDOWS_BUILD), and its suite under Wine on a private Xvfb, in `make test`; where
+# mingw-w64 or Wine cannot be installed, test-windows says so and skips.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest
+WINE_PACKAGES := wine64 xvfb
+WINDOWS_CONFIGURE = cmake -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON_SOURCE)" -DINPUTSYNTH_GTEST_SOURCE=/usr/src/googletest
+# The shell finds the clone's path itself: a `$` in it must not be expanded again.
+WINE_SUITE = INPUTSYNTH_WINDOWS_BUILD="$$(pwd)/$(WINDOWS_BUILD)"
+
+.PHONY: windows windows-build test-windows bench-windows clean-windows
+windows:
+	@scripts/need-packages $(BUILD_PACKAGES) $(WINDOWS_PACKAGES)
+	@scripts/fetch-simdjson "$(SIMDJSON_SOURCE)"
+	@$(MAKE) --no-print-directory windows-build
+
+windows-build:
+	@[ -f "$(WINDOWS_BUILD)/build.ninja" ] || $(WINDOWS_CONFIGURE) -B "$(WINDOWS_BUILD)"
+	cmake --build "$(WINDOWS_BUILD)" -j $(JOBS)
+
+TEST_SUITES += test-windows
+test-windows: build
+	@if [ "$(UNAME)" = Darwin ]; then \
+	  echo "test-windows: the cross build and Wine are for Linux; skipped"; \
+	elif scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); then \
+	  $(MAKE) --no-print-directory windows-build && $(WINE_SUITE) "$(BUILD)/wine_tests"; \
+	else \
+	  echo "test-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	fi
+
+BUILD_DIRS += $(WINDOWS_BUILD)
+clean-windows:
+	rm -rf "$(WINDOWS_BUILD)"
+
+# The Windows figures (README, Windows desktop): actions and exact characters per second
+# into Wine against a C program calling SendInput once per action; also in `make bench`.
+bench: bench-windows
+bench-windows: build
+	@if [ "$(UNAME)" = Darwin ]; then \
+	  echo "bench-windows: the cross build and Wine are for Linux; skipped"; \
+	elif scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); then \
+	  $(MAKE) --no-print-directory windows-build && mkdir -p "$(BENCH_RESULTS)" && \
+	  $(WINE_SUITE) "$(BUILD)/wine-bench" | tee "$(BENCH_RESULTS)/windows.md"; \
+	else \
+	  echo "bench-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	fi

@@ -143,6 +143,8 @@ constexpr std::array<uint16_t, 128> kByCode = [] {
 
 }  // namespace
 
-uint16_t evdevKey(CGKeyCode code) { return code < kByCode.size() ? kByCode[code] : KEY_RESERVED; }
+uint16_t evdevKey(CGKeyCode code) {
+  return code < kByCode.size() ? kByCode[code] : uint16_t{KEY_RESERVED};
+}
 
 }  // namespace platform
