@@ -25,6 +25,11 @@ target_include_directories(inputsynth_lib PUBLIC src)
 target_compile_definitions(inputsynth_lib PUBLIC INPUTSYNTH_STANDIN)
 target_compile_options(inputsynth_lib PRIVATE ${INPUTSYNTH_WARNINGS})
 target_link_libraries(inputsynth_lib PUBLIC simdjson::simdjson)
+# The command line and the version it prints, as in the other builds.
+file(GLOB CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
+target_sources(inputsynth_lib PRIVATE ${CLI_SOURCES})
+set_source_files_properties(src/cli/version.cpp PROPERTIES
+  COMPILE_DEFINITIONS "INPUTSYNTH_VERSION=\"${PROJECT_VERSION}\"")
 
 file(GLOB WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 list(REMOVE_ITEM WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/main.cpp)

@@ -2,9 +2,12 @@
 #include <cstdio>
 
 #include "channel/loop.h"
+#include "cli/product.h"
 #include "platform/windows/windows_desktop.h"
 
-int main() {
+int main(int argc, char **argv) {
+  // Before the desktop is opened: --help and --version touch nothing.
+  cli::readProductCommandLine(argc, argv);
   static platform::windows::WindowsDesktop windows;
   platform::installDesktop(&windows);
   channel::startUp();

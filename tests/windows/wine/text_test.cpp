@@ -59,7 +59,13 @@ TEST_F(WineText, LongMixedScriptTextArrivesExactly) {
       u"— "
       u"done.\n";
   std::u16string text;
-  for (int i = 0; i < 6; ++i) text += u"[" + std::u16string(1, u'1' + i) + u"] " + paragraph;
+  for (int i = 0; i < 6; ++i) {
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on a literal + string.
+    text += u'[';
+    text += static_cast<char16_t>(u'1' + i);
+    text += u"] ";
+    text += paragraph;
+  }
   std::string utf8;
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t point = text[i];
