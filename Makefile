@@ -48,9 +48,10 @@ build: packages
 	@$(call configure,$(BUILD))
 	cmake --build "$(BUILD)" -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
 
-# The program of this desktop (inputsynth on macOS and on an X display that takes its
-# events), else inputsynth-sim with its trace on standard error; SIM=1 forces the
-# simulator, ARGS='...' passes options. Standard output carries the replies alone.
+# The program of this desktop (inputsynth on macOS, and on a Wayland compositor or an X
+# display that takes its events), else inputsynth-sim with its trace on standard error;
+# SIM=1 forces the simulator, ARGS='...' passes options. Standard output carries the
+# replies alone.
 run:
 	@$(MAKE) --no-print-directory build >&2
 	@scripts/run "$(BUILD)" "$(SIM)" $(ARGS)
