@@ -64,13 +64,23 @@ TEST_RECORDS = $(BUILD)/test-records
 test:
 	@scripts/test-suites "$(TEST_RECORDS)" "$(MAKE)" $(TEST_SUITES)
 
-test-main: build
+# The tests run from the ordinary build, which gets them back where it was configured
+# without them (-DBUILD_TESTING=OFF): else ctest would find none and pass.
+.PHONY: build-tests
+build-tests: packages
+	@if grep -qx 'BUILD_TESTING:BOOL=OFF' "$(BUILD)/CMakeCache.txt" 2>/dev/null; then \
+	  echo "make: $(BUILD) was configured without tests; turning them on"; \
+	  $(call configure,$(BUILD),-DBUILD_TESTING=ON); \
+	fi
+	@$(MAKE) --no-print-directory build
+
+test-main: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 # Only the X11 suite (test-main runs it too); each test says so when it must skip
 # because Xvfb cannot start.
 .PHONY: test-x11
-test-x11: build
+test-x11: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L x11
 
 # A Release build of everything with warnings as errors, and its tests: what the
@@ -119,7 +129,7 @@ endif
 
 # Only the Wayland suite (test-main runs it too); each test says so when it must skip
 # because sway cannot start.
-test-wayland: build
+test-wayland: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L wayland
 
 # The Wayland rows (README, Wayland desktop): actions per second into a headless sway
