@@ -69,9 +69,20 @@ run_env=(DISPLAY=:0)
 check "no inputsynth built: the simulator, and why" \
   starts "$work/sim-only" "" "$sim_replies" "inputsynth-sim, the simulated desktop (no inputsynth for a real desktop was built here)"
 
+# The servers started here, by pid, stopped also when the script is cut short; each
+# pid is forgotten once reaped, so that no other process can be hit.
+xvfb= sway=
+stop() {
+  [ -n "${!1}" ] || return 0
+  kill "${!1}" 2>/dev/null
+  wait "${!1}" 2>/dev/null
+  printf -v "$1" ''
+}
+trap 'stop sway; stop xvfb' EXIT
+
 # A private Xvfb: it picks its display and tells it on a pipe once it listens. It
 # stays up for the Wayland cases, as the display beside the compositor.
-xvfb= xdisplay=
+xdisplay=
 if [ -x "$build/inputsynth" ] && command -v Xvfb >/dev/null 2>&1; then
   mkfifo "$work/displayfd"
   Xvfb -displayfd 3 -nolisten tcp 3>"$work/displayfd" </dev/null >/dev/null 2>&1 &
@@ -89,8 +100,7 @@ if [ -x "$build/inputsynth" ] && command -v Xvfb >/dev/null 2>&1; then
       "inputsynth-sim, the simulated desktop (X display ':$display.7' cannot be reached"
     xdisplay=:$display
   else
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    stop xvfb
     echo "not ok - Xvfb did not start"
     failed=$((failed + 1))
   fi
@@ -131,24 +141,19 @@ start_sway() {
   [ -n "$wayland" ] && [ -S "$run/$wayland" ]
 }
 
-stop_sway() {
-  kill "$sway" 2>/dev/null
-  wait "$sway" 2>/dev/null
-}
-
 # inputsynth names libwayland's calls only when it was built for Wayland.
-sway= wayland=
+wayland=
 if [ -x "$build/inputsynth" ] && grep -qa wl_display_connect "$build/inputsynth" &&
   command -v sway >/dev/null 2>&1 && start_sway; then
   run=$work/sway
   run_env=(-u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland")
   check "a live Wayland compositor: inputsynth on it" \
     starts "$build" "" "$sim_replies" "inputsynth, on Wayland compositor $wayland;"
-  # Wayland comes first, as for the program itself, even with an X display beside it.
   run_env=(-u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland-gone")
   check "a compositor that cannot be reached: the simulator, and why" \
     starts "$build" "" "$sim_replies" \
     "inputsynth-sim, the simulated desktop (Wayland compositor '$wayland-gone' cannot be reached"
+  # Wayland comes first, as for the program itself, even with an X display beside it.
   if [ -n "$xdisplay" ]; then
     run_env=(DISPLAY="$xdisplay" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland")
     check "a compositor and an X display: Wayland first" \
@@ -157,17 +162,14 @@ if [ -x "$build/inputsynth" ] && grep -qa wl_display_connect "$build/inputsynth"
     check "a compositor that cannot be reached beside an X display: inputsynth on X" \
       starts "$build" "" "$sim_replies" "inputsynth, on X display $xdisplay;"
   fi
-  stop_sway
+  stop sway
 else
-  [ -n "${sway:-}" ] && stop_sway
-  echo "skipped - a live Wayland compositor: no inputsynth for Wayland, no sway, or sway did not start here${sway:+ (its log: $work/sway/log)}"
+  swaylog=${sway:+ (its log: $work/sway/log)}
+  stop sway
+  echo "skipped - a live Wayland compositor: no inputsynth for Wayland, no sway, or sway did not start here$swaylog"
   skipped=$((${skipped:-0} + 1))
 fi
 
-if [ -n "$xvfb" ]; then
-  kill "$xvfb"
-  wait "$xvfb" 2>/dev/null
-fi
-
+stop xvfb
 echo "$passed passed, $failed failed${skipped:+, $skipped skipped}"
 [ "$failed" -eq 0 ]
