@@ -71,7 +71,7 @@ check "no inputsynth built: the simulator, and why" \
 
 # The servers started here, by pid, stopped also when the script is cut short; each
 # pid is forgotten once reaped, so that no other process can be hit.
-xvfb= sway=
+xvfb='' sway=''
 stop() {
   [ -n "${!1}" ] || return 0
   kill "${!1}" 2>/dev/null
@@ -86,6 +86,7 @@ xdisplay=
 if [ -x "$build/inputsynth" ] && command -v Xvfb >/dev/null 2>&1; then
   mkfifo "$work/displayfd"
   Xvfb -displayfd 3 -nolisten tcp 3>"$work/displayfd" </dev/null >/dev/null 2>&1 &
+  # shellcheck disable=SC2034 # read by stop, through its name
   xvfb=$!
   display=$(timeout 20 head -n 1 "$work/displayfd")
   if [ -n "$display" ]; then
