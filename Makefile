@@ -50,9 +50,10 @@ build: packages
 	@$(call configure,$(BUILD))
 	cmake --build "$(BUILD)" -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
 
-# The program of this desktop (inputsynth on macOS and on an X display that takes its
-# events), else inputsynth-sim with its trace on standard error; SIM=1 forces the
-# simulator, ARGS='...' passes options. Standard output carries the replies alone.
+# The program of this desktop (inputsynth on macOS, and on a Wayland compositor or an X
+# display that takes its events), else inputsynth-sim with its trace on standard error;
+# SIM=1 forces the simulator, ARGS='...' passes options. Standard output carries the
+# replies alone.
 run:
 	@$(MAKE) --no-print-directory build >&2
 	@scripts/run "$(BUILD)" "$(SIM)" $(ARGS)
@@ -65,13 +66,23 @@ TEST_RECORDS = $(BUILD)/test-records
 test:
 	@scripts/test-suites "$(TEST_RECORDS)" "$(MAKE)" $(TEST_SUITES)
 
-test-main: build
+# The tests run from the ordinary build, which gets them back where it was configured
+# without them (-DBUILD_TESTING=OFF): else ctest would find none and pass.
+.PHONY: build-tests
+build-tests: packages
+	@if grep -qx 'BUILD_TESTING:BOOL=OFF' "$(BUILD)/CMakeCache.txt" 2>/dev/null; then \
+	  echo "make: $(BUILD) was configured without tests; turning them on"; \
+	  $(call configure,$(BUILD),-DBUILD_TESTING=ON); \
+	fi
+	@$(MAKE) --no-print-directory build
+
+test-main: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 # Only the X11 suite (test-main runs it too); each test says so when it must skip
 # because Xvfb cannot start.
 .PHONY: test-x11
-test-x11: build
+test-x11: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L x11
 
 # A Release build of everything with warnings as errors, and its tests: what the
@@ -120,7 +131,7 @@ endif
 
 # Only the Wayland suite (test-main runs it too); each test says so when it must skip
 # because sway cannot start.
-test-wayland: build
+test-wayland: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L wayland
 
 # The Wayland rows (README, Wayland desktop): actions per second into a headless sway

@@ -31,9 +31,16 @@ class InputSynth:
         self.process = subprocess.Popen(
             argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8",
             bufsize=1)
-        ready = json.loads(self.process.stdout.readline() or "null")
+        first = self.process.stdout.readline()
+        if not first:
+            status = self.process.wait(timeout=30)
+            raise RuntimeError(f'{argv[0]} ended before "ready" (exit status {status})')
+        try:
+            ready = json.loads(first)
+        except ValueError:
+            ready = None
         if not isinstance(ready, dict) or ready.get("t") != "ready":
-            raise RuntimeError(f"{argv[0]} did not start: {ready!r}")
+            raise RuntimeError(f'{argv[0]} did not start with "ready": {first.strip()}')
         self.accessibility = ready["accessibility"]
         # The n-th "status" answers the n-th "chk": a queue of futures, oldest first.
         self.pending = collections.deque()

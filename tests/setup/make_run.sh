@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `make run` starts (scripts/run) and what it says on standard error: the
 # simulator when asked, without DISPLAY, with a display that is gone, or without a
-# program for a real desktop; inputsynth on a live private Xvfb (on macOS, always).
+# program for a real desktop; inputsynth on a live private Xvfb and on a private
+# headless sway, Wayland first when both are there (on macOS, always inputsynth).
 # Usage: make_run.sh BUILD WORK  (WORK is made afresh, inside a build)
 set -uo pipefail
 root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
@@ -68,10 +69,24 @@ run_env=(DISPLAY=:0)
 check "no inputsynth built: the simulator, and why" \
   starts "$work/sim-only" "" "$sim_replies" "inputsynth-sim, the simulated desktop (no inputsynth for a real desktop was built here)"
 
-# A private Xvfb: it picks its display and tells it on a pipe once it listens.
+# The servers started here, by pid, stopped also when the script is cut short; each
+# pid is forgotten once reaped, so that no other process can be hit.
+xvfb='' sway=''
+stop() {
+  [ -n "${!1}" ] || return 0
+  kill "${!1}" 2>/dev/null
+  wait "${!1}" 2>/dev/null
+  printf -v "$1" ''
+}
+trap 'stop sway; stop xvfb' EXIT
+
+# A private Xvfb: it picks its display and tells it on a pipe once it listens. It
+# stays up for the Wayland cases, as the display beside the compositor.
+xdisplay=
 if [ -x "$build/inputsynth" ] && command -v Xvfb >/dev/null 2>&1; then
   mkfifo "$work/displayfd"
   Xvfb -displayfd 3 -nolisten tcp 3>"$work/displayfd" </dev/null >/dev/null 2>&1 &
+  # shellcheck disable=SC2034 # read by stop, through its name
   xvfb=$!
   display=$(timeout 20 head -n 1 "$work/displayfd")
   if [ -n "$display" ]; then
@@ -84,11 +99,9 @@ if [ -x "$build/inputsynth" ] && command -v Xvfb >/dev/null 2>&1; then
     check "a display that cannot be opened: the simulator, and why" \
       starts "$build" "" "$sim_replies" \
       "inputsynth-sim, the simulated desktop (X display ':$display.7' cannot be reached"
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null
+    xdisplay=:$display
   else
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    stop xvfb
     echo "not ok - Xvfb did not start"
     failed=$((failed + 1))
   fi
@@ -97,5 +110,67 @@ else
   skipped=1
 fi
 
+# A private headless sway, as tests/wayland starts one: sway refuses to run as root,
+# so as root it runs as nobody, owning its runtime folder. Its config writes the
+# socket's name into a FIFO once it serves (named relative to sway's working folder,
+# which is the runtime folder, so that no quote in the clone's path can reach the
+# config). Sets sway (its pid) and wayland (its socket), or fails.
+start_sway() {
+  local run=$work/sway drop=()
+  mkdir -m 700 "$run" && mkfifo "$run/ready" || return 1
+  printf '%s\n' 'xwayland disable' \
+    "exec sh -c 'printf \"%s\\n\" \"\$WAYLAND_DISPLAY\" > ready'" >"$run/config"
+  if [ "$(id -u)" -eq 0 ]; then
+    id nobody >/dev/null 2>&1 || return 1
+    chown -R nobody: "$run" || return 1
+    drop=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+  fi
+  # Read and written here, so that opening it waits for no writer.
+  exec 4<>"$run/ready"
+  (cd "$run" && exec env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$run" \
+    XDG_RUNTIME_DIR="$run" SWAYSOCK="$run/ipc.sock" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${drop[@]}" sway -c "$run/config" \
+    </dev/null >"$run/log" 2>&1) &
+  sway=$!
+  # Up to 20 s, unless sway ends first.
+  local tries=200
+  until read -r -t 0.1 wayland <&4; do
+    tries=$((tries - 1))
+    { [ "$tries" -gt 0 ] && kill -0 "$sway" 2>/dev/null; } || break
+  done
+  exec 4<&-
+  [ -n "$wayland" ] && [ -S "$run/$wayland" ]
+}
+
+# inputsynth names libwayland's calls only when it was built for Wayland.
+wayland=
+if [ -x "$build/inputsynth" ] && grep -qa wl_display_connect "$build/inputsynth" &&
+  command -v sway >/dev/null 2>&1 && start_sway; then
+  run=$work/sway
+  run_env=(-u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland")
+  check "a live Wayland compositor: inputsynth on it" \
+    starts "$build" "" "$sim_replies" "inputsynth, on Wayland compositor $wayland;"
+  run_env=(-u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland-gone")
+  check "a compositor that cannot be reached: the simulator, and why" \
+    starts "$build" "" "$sim_replies" \
+    "inputsynth-sim, the simulated desktop (Wayland compositor '$wayland-gone' cannot be reached"
+  # Wayland comes first, as for the program itself, even with an X display beside it.
+  if [ -n "$xdisplay" ]; then
+    run_env=(DISPLAY="$xdisplay" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland")
+    check "a compositor and an X display: Wayland first" \
+      starts "$build" "" "$sim_replies" "inputsynth, on Wayland compositor $wayland;"
+    run_env=(DISPLAY="$xdisplay" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland-gone")
+    check "a compositor that cannot be reached beside an X display: inputsynth on X" \
+      starts "$build" "" "$sim_replies" "inputsynth, on X display $xdisplay;"
+  fi
+  stop sway
+else
+  swaylog=${sway:+ (its log: $work/sway/log)}
+  stop sway
+  echo "skipped - a live Wayland compositor: no inputsynth for Wayland, no sway, or sway did not start here$swaylog"
+  skipped=$((${skipped:-0} + 1))
+fi
+
+stop xvfb
 echo "$passed passed, $failed failed${skipped:+, $skipped skipped}"
 [ "$failed" -eq 0 ]
