@@ -18,8 +18,7 @@ std::vector<std::string> splitLines(const std::string &text) {
 
 std::string tracePath() {
   static int counter = 0;
-  const char *dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/inputsynth-trace-" +
+  return std::string(INPUTSYNTH_TRACE_DIR) + "/inputsynth-trace-" +
          std::to_string(getpid()) + "-" + std::to_string(counter++) + ".jsonl";
 }
 
