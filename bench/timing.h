@@ -21,4 +21,7 @@ Run timeRun(const std::vector<std::string> &argv, const std::string &input,
 
 double median(std::vector<double> values);
 
+// Whether PATH has an executable of this name.
+bool onPath(const std::string &program);
+
 }  // namespace bench

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/timing.h"
+#include "json/writer.h"
 #include "tests/wayland/sway.h"
 #include "tests/wayland/terminal.h"
 
@@ -64,12 +65,9 @@ std::string mixedText(size_t characters, size_t &counted) {
 }
 
 std::string jsonString(const std::string &text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+  std::string json;
+  json::appendString(json, text);
+  return json;
 }
 
 pid_t spawn(const std::vector<std::string> &argv, const std::string &input,

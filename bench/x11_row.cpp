@@ -31,19 +31,6 @@ namespace {
 
 #ifdef INPUTSYNTH_BENCH_X11
 
-bool onPath(const std::string &program) {
-  const char *path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (size_t at = 0; at <= dirs.size();) {
-    size_t colon = dirs.find(':', at);
-    if (colon == std::string::npos) colon = dirs.size();
-    std::string candidate = dirs.substr(at, colon - at) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    at = colon + 1;
-  }
-  return false;
-}
-
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kSentinelX = kWidth - 3, kSentinelY = kHeight - 3;
 

@@ -51,14 +51,6 @@ size_t characters(const std::string &utf8) {
   return count;
 }
 
-bool onPath(const std::string &program) {
-  std::stringstream dirs(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 pid_t spawn(const std::vector<std::string> &argv) {
   std::vector<char *> args;
   for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));

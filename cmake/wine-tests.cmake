@@ -7,7 +7,7 @@ target_include_directories(wine_tests PRIVATE tests)
 target_compile_options(wine_tests PRIVATE ${INPUTSYNTH_WARNINGS})
 target_compile_definitions(wine_tests PRIVATE
   INPUTSYNTH_WINDOWS_BUILD_DEFAULT="${CMAKE_CURRENT_SOURCE_DIR}/build-windows")
-target_link_libraries(wine_tests PRIVATE GTest::gtest_main)
+target_link_libraries(wine_tests PRIVATE inputsynth_lib GTest::gtest_main)
 
 # The Windows figures of `make bench-windows`, on the same private Wine desktop.
 add_executable(wine-bench bench/windows/wine_bench.cpp tests/windows/wine/wine.cpp

@@ -18,8 +18,8 @@ std::vector<std::string> splitLines(const std::string &text) {
 
 std::string tracePath() {
   static int counter = 0;
-  return std::string(INPUTSYNTH_TRACE_DIR) + "/inputsynth-trace-" +
-         std::to_string(getpid()) + "-" + std::to_string(counter++) + ".jsonl";
+  return std::string(INPUTSYNTH_TRACE_DIR) + "/inputsynth-trace-" + std::to_string(getpid()) + "-" +
+         std::to_string(counter++) + ".jsonl";
 }
 
 std::string readFile(const std::string &path) {

@@ -35,7 +35,10 @@ untrusted_replies=$(printf '%s\n%s' '{"t":"ready","accessibility":false}' \
 # scripts/run in WORK on one "chk", under `env ${run_env[@]}`: its replies (unless
 # REPLIES is "any") and the line that says what it started, with no terminal hint.
 # Usage: starts BUILD SIM REPLIES WHAT [OPTIONS...]
-run_env=(DISPLAY=:0)
+# Where only a set DISPLAY matters, it names no display at all (no colon: Xlib would
+# refuse it without connecting), so no other server on this machine can answer.
+unused_display=(DISPLAY=no-display-here)
+run_env=("${unused_display[@]}")
 starts() {
   local dir=$1 sim=$2 replies=$3 what=$4
   shift 4
@@ -55,7 +58,7 @@ if [ "$(uname -s)" = Darwin ]; then
   exit
 fi
 
-run_env=(DISPLAY=:0)
+run_env=("${unused_display[@]}")
 check "SIM=1 forces the simulator" \
   starts "$build" 1 "$sim_replies" "inputsynth-sim, the simulated desktop (SIM=1"
 run_env=(-u DISPLAY -u WAYLAND_DISPLAY)
@@ -65,7 +68,7 @@ check "options reach the program started" \
   starts "$build" "" "$untrusted_replies" "inputsynth-sim" --trust no
 mkdir -p "$work/sim-only"
 ln -s "$build/inputsynth-sim" "$work/sim-only/inputsynth-sim"
-run_env=(DISPLAY=:0)
+run_env=("${unused_display[@]}")
 check "no inputsynth built: the simulator, and why" \
   starts "$work/sim-only" "" "$sim_replies" "inputsynth-sim, the simulated desktop (no inputsynth for a real desktop was built here)"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../process/process.h"
+#include "json/writer.h"
 #include "observer.h"
 #include "platform/evdev_codes.h"
 #include "sway.h"
@@ -346,20 +347,9 @@ std::string asTyped(std::string text) {
 }
 
 std::string jsonString(const std::string &text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  std::string json;
+  json::appendString(json, text);
+  return json;
 }
 
 TEST_F(WaylandDesktop, LongMixedScriptTextArrivesExactly) {

@@ -2,8 +2,9 @@
 #include "sample_texts.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
+
+#include "json/writer.h"
 
 namespace xtest {
 
@@ -95,20 +96,9 @@ std::string mixedScripts(size_t atLeast) {
 }
 
 std::string jsonString(const std::string &utf8) {
-  std::string json = "\"";
-  for (char c : utf8) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
+  std::string json;
+  json::appendString(json, utf8);
+  return json;
 }
 
 }  // namespace xtest

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "json/writer.h"
 #include "windows/wine/fixture.h"
 
 namespace {
@@ -17,19 +18,9 @@ std::vector<std::string> charLines(const std::u16string &text) {
 }
 
 std::string jsonString(const std::string &utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '"' || c == '\\') {
-      out += std::string("\\") + c;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  std::string json;
+  json::appendString(json, utf8);
+  return json;
 }
 
 std::vector<std::string> charsSeen(const std::vector<std::string> &seen) {
