@@ -142,7 +142,7 @@ TEST(Strokes, GroupsBeyondTheKeysOwn) {
 }
 
 SpareKeys carryingNow(std::vector<unsigned long> keysyms, std::vector<uint64_t> lastUse) {
-  SpareKeys spares = spareKeys({8, 93, 97});
+  SpareKeys spares = spareKeys({8, 93, 97}, 1);
   spares.keysyms = std::move(keysyms);
   spares.lastUse = std::move(lastUse);
   return spares;

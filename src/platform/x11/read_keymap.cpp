@@ -50,6 +50,7 @@ Keymap readKeymap(Display *display) {
     const XkbKeyTypeRec &source = xkb->map->types[i];
     KeyType type;
     type.mask = source.mods.mask;
+    type.count = source.num_levels;
     for (int j = 0; j < source.map_count; ++j) {
       if (source.map[j].active)
         type.levels.emplace_back(source.map[j].mods.mask, source.map[j].level);

@@ -16,6 +16,8 @@ constexpr unsigned long kKeysymReturn = 0xff0d;
 // The keypad's keysyms, from KP_Space to KP_Equal.
 constexpr unsigned long kKeysymKeypadFirst = 0xff80;
 constexpr unsigned long kKeysymKeypadLast = 0xffbd;
+// X's modifier bit of Shift, ShiftMask.
+constexpr uint8_t kShiftMask = 1;
 
 uint8_t levelShiftModifiers(const Keymap &keymap) {
   uint8_t all = 0;
@@ -110,6 +112,35 @@ std::optional<Stroke> strokeFor(const Strokes &strokes, char32_t character, int 
   for (int other = 0; other < kMaxGroups; ++other) {
     auto at = strokes.byGroup[other].find(character);
     if (at != strokes.byGroup[other].end()) return at->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<SpareType> spareType(const Keymap &keymap, uint8_t locked) {
+  // Shift, then each other level shift, then both: the levels a key type may give them.
+  std::vector<std::vector<uint8_t>> wanted;
+  for (const auto &[code, modifiers] : keymap.levelShifts) {
+    if (modifiers == kShiftMask) continue;
+    wanted.push_back({0, kShiftMask, modifiers, static_cast<uint8_t>(kShiftMask | modifiers)});
+  }
+  wanted.push_back({0, kShiftMask});
+  bool hasShift = keysFor(keymap, kShiftMask).has_value();
+  for (const std::vector<uint8_t> &levels : wanted) {
+    if (!hasShift) break;
+    std::optional<SpareType> best;
+    for (size_t index = 0; index < keymap.types.size(); ++index) {
+      const KeyType &type = keymap.types[index];
+      bool fits = type.count == levels.size();
+      for (size_t level = 0; level < levels.size() && fits; ++level) {
+        fits = levelOf(type, levels[level] | locked) == level;
+      }
+      // Of the types that fit, the one that looks at the fewest modifiers.
+      if (fits &&
+          (!best || std::popcount(type.mask) < std::popcount(keymap.types[best->type].mask))) {
+        best = SpareType{static_cast<uint16_t>(index), levels};
+      }
+    }
+    if (best) return best;
   }
   return std::nullopt;
 }

@@ -18,6 +18,7 @@ constexpr int kMaxGroups = 4;
 struct KeyType {
   uint8_t mask = 0;
   std::vector<std::pair<uint8_t, uint8_t>> levels;  // modifiers, level
+  uint8_t count = 1;                                // its number of levels
 };
 
 // How a key treats a keyboard group beyond its own groups.
@@ -78,6 +79,16 @@ std::optional<Stroke> strokeFor(const Strokes &strokes, char32_t character, int 
 // The character that a keysym types, 0 for none. Keypad keys count for none: their
 // digits mean something else to applications than the row of digits.
 char32_t characterOf(unsigned long keysym);
+
+// The key type that keycodes lent to text take, and the modifiers of each of its
+// levels, in order: a type of four levels that Shift, a level-3 shift and both reach,
+// else one of two that Shift reaches, with `locked` on as well. Types of keymaps made by xkbcomp
+// always include a two-level one; none: the keymap has none.
+struct SpareType {
+  uint16_t type = 0;
+  std::vector<uint8_t> levels;  // the modifiers of level 0, 1, ...
+};
+std::optional<SpareType> spareType(const Keymap &keymap, uint8_t locked);
 
 // The keys that hold the modifiers, one key per modifier; empty when some modifier
 // has no key.

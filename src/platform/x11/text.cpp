@@ -1,7 +1,10 @@
 // Text on an X keyboard. Modifiers and groups travel in each key event's state, so
 // setting them for a character and restoring them after races with no client; a
 // keymap change does, as clients look keycodes up when they read the event, so a
-// lent keycode is remapped only once its earlier presses have had time to be read.
+// lent keycode is remapped only once the clients have caught up with its earlier
+// presses, and no level shift of ours is held across a change: a client that rebuilds
+// its keyboard state from the server's when it takes in the change would apply it to
+// presses made before.
 #include "platform/x11/text.h"
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 
 #include "platform/typed_text.h"
 #include "platform/x11/read_keymap.h"
+#include "platform/x11/write_keys.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
 #include <X11/XKBlib.h>
@@ -55,16 +59,14 @@ bool empty(const Key &key) {
   return std::all_of(key.syms.begin(), key.syms.end(), [](unsigned long s) { return s == 0; });
 }
 
-// The two keysyms that a spare code carries for its slots: a slot that carries
-// nothing repeats the other, so that the code types one character on either level.
-std::array<unsigned long, kSpareLevels> codeKeysyms(const SpareKeys &spares, size_t code) {
-  unsigned long first = spares.keysyms[code * kSpareLevels];
-  unsigned long second = spares.keysyms[code * kSpareLevels + 1];
-  return {first != 0 ? first : second, second != 0 ? second : first};
+// The keysyms that a spare code carries for its slots, 0 where a slot carries nothing.
+std::vector<unsigned long> codeKeysyms(const SpareKeys &spares, size_t code) {
+  auto first = spares.keysyms.begin() + static_cast<ptrdiff_t>(code * spares.levels);
+  return {first, first + static_cast<ptrdiff_t>(spares.levels)};
 }
 
 // Whether a key carries only what we lent it.
-bool carriesOnly(const Key &key, const std::array<unsigned long, kSpareLevels> &lent) {
+bool carriesOnly(const Key &key, const std::vector<unsigned long> &lent) {
   return !empty(key) && std::all_of(key.syms.begin(), key.syms.end(), [&](unsigned long s) {
     return s == 0 || std::find(lent.begin(), lent.end(), s) != lent.end();
   });
@@ -92,17 +94,20 @@ void readKeyboard(TextKeyboard &keyboard, Display *display) {
     bool stillLent = was && carriesOnly(key, codeKeysyms(before, *was));
     if (empty(key) || stillLent) codes.push_back(static_cast<uint8_t>(code));
   }
-  keyboard.spares = spareKeys(std::move(codes));
+  keyboard.spareType = spareType(keyboard.keymap, keyboard.strokesLocked);
+  size_t levels = keyboard.spareType ? keyboard.spareType->levels.size() : 0;
+  keyboard.spares = spareKeys(std::move(codes), levels);
   SpareKeys &spares = keyboard.spares;
   for (size_t i = 0; i < spares.codes.size(); ++i) {
     std::optional<size_t> was = formerly(spares.codes[i]);
     if (!was) continue;
     bool lent = !empty(keyboard.keymap.keys[spares.codes[i]]);
-    for (size_t level = 0; level < kSpareLevels; ++level) {
-      size_t slot = i * kSpareLevels + level, old = *was * kSpareLevels + level;
+    for (size_t level = 0; level < std::min(levels, before.levels); ++level) {
+      size_t slot = i * levels + level, old = *was * before.levels + level;
       if (lent) spares.keysyms[slot] = before.keysyms[old];
       spares.lastUse[slot] = before.lastUse[old];
       spares.lastPress[slot] = before.lastPress[old];
+      spares.pressedAfter[slot] = before.pressedAfter[old];
     }
   }
   spares.uses = before.uses;
@@ -112,47 +117,67 @@ void readKeyboard(TextKeyboard &keyboard, Display *display) {
   keyboard.keymapKnown = true;
 }
 
-// Writes keysyms to neighbouring keycodes in one request each: every request is one
-// keymap change that every client on the display reads again.
-void mapCodes(
-    TextKeyboard &keyboard, Display *display,
-    const std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> &codes) {
-  for (size_t first = 0; first < codes.size();) {
-    size_t end = first + 1;
-    while (end < codes.size() && codes[end].first == codes[end - 1].first + 1) ++end;
-    std::vector<KeySym> syms;
-    for (size_t i = first; i < end; ++i)
-      syms.insert(syms.end(), codes[i].second.begin(), codes[i].second.end());
-    keyboard.ownChanges.push_back(NextRequest(display));
-    XChangeKeyboardMapping(display, codes[first].first, kSpareLevels, syms.data(),
-                           static_cast<int>(end - first));
-    ++keyboard.keymapChanges;
-    first = end;
+// Writes the keysyms that the spare codes carry now, for the codes at these indices.
+void writeSpares(TextKeyboard &keyboard, Display *display, const std::vector<size_t> &codes) {
+  if (codes.empty() || !keyboard.spareType) return;
+  const SpareKeys &spares = keyboard.spares;
+  std::vector<KeyWrite> keys;
+  for (size_t code : codes) {
+    std::vector<unsigned long> keysyms = codeKeysyms(spares, code);
+    bool carries = std::any_of(keysyms.begin(), keysyms.end(), [](unsigned long s) { return s; });
+    keys.push_back({spares.codes[code], carries ? keysyms : std::vector<unsigned long>{}});
+  }
+  std::vector<unsigned long> serials = writeKeys(display, keyboard.spareType->type, keys);
+  if (serials.empty()) return;
+  keyboard.ownChanges.insert(keyboard.ownChanges.end(), serials.begin(), serials.end());
+  keyboard.keymapChanges += serials.size();
+  // The round trip has the server tell every client of the change before the presses
+  // that need it: without it xterm was seen to read such presses first.
+  XSync(display, False);
+  if (keyboard.readers.watching()) keyboard.change = keyboard.readers.changed(serials.size());
+}
+
+// Waits until the slots may take other keysyms: until the clients that read the
+// keyboard have caught up with their last presses, or, where that cannot be seen,
+// until the pace has passed since. No longer than `limit`.
+void awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<size_t> &slots,
+                  Clock::time_point limit) {
+  const SpareKeys &spares = keyboard.spares;
+  uint64_t pressedAfter = 0;
+  Clock::time_point lastPress{};
+  for (size_t slot : slots) {
+    if (spares.lastUse[slot] == 0) continue;
+    pressedAfter = std::max(pressedAfter, spares.pressedAfter[slot]);
+    lastPress = std::max(lastPress, spares.lastPress[slot]);
+  }
+  if (lastPress == Clock::time_point{}) return;
+  XSync(display, False);
+  if (keyboard.readers.watching()) {
+    keyboard.readers.noteFocus(display);
+    keyboard.readers.caughtUp(pressedAfter, limit);
+  } else {
+    std::this_thread::sleep_until(std::min(limit, lastPress + kLendingPace));
   }
 }
 
-// Maps slots to the keysyms of the coming text, once their earlier presses have
-// reached the server and the pace has passed since.
+// The indices of the codes of these slots, each once, ascending.
+std::vector<size_t> codesOf(const SpareKeys &spares, std::vector<size_t> slots) {
+  std::vector<size_t> codes;
+  for (size_t slot : slots) codes.push_back(slot / spares.levels);
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
+}
+
+// Maps slots to the keysyms of the coming text, once the clients have caught up with
+// the slots' earlier presses. The one place where keycodes are lent.
 void lend(TextKeyboard &keyboard, Display *display,
           const std::vector<std::pair<size_t, unsigned long>> &changes) {
-  SpareKeys &spares = keyboard.spares;
-  Clock::time_point readyAt{};
-  for (const auto &[index, keysym] : changes) {
-    readyAt = std::max(readyAt, spares.lastPress[index] + kLendingPace);
-  }
-  XSync(display, False);
-  std::this_thread::sleep_until(readyAt);
-  std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> codes;
-  for (const auto &[slot, keysym] : changes) spares.keysyms[slot] = keysym;
-  for (const auto &[slot, keysym] : changes) {
-    size_t code = slot / kSpareLevels;
-    if (!codes.empty() && codes.back().first == spares.codes[code]) continue;
-    codes.emplace_back(spares.codes[code], codeKeysyms(spares, code));
-  }
-  mapCodes(keyboard, display, codes);
-  // The round trip lets the server tell every client of the change before the
-  // presses that need it: without it xterm was seen to read such presses first.
-  XSync(display, False);
+  std::vector<size_t> slots;
+  for (const auto &[slot, keysym] : changes) slots.push_back(slot);
+  awaitReaders(keyboard, display, slots, Clock::now() + kCatchUpLimit);
+  for (const auto &[slot, keysym] : changes) keyboard.spares.keysyms[slot] = keysym;
+  writeSpares(keyboard, display, codesOf(keyboard.spares, slots));
   keyboard.lent = true;
 }
 
@@ -188,28 +213,24 @@ std::vector<unsigned long> comingFromSpares(const TextKeyboard &keyboard,
   return coming;
 }
 
-// Another character for the slow client to read: when it will have read it.
-Clock::time_point readOne(TextKeyboard &keyboard) {
-  keyboard.readBy = std::max(keyboard.readBy, Clock::now()) + kReadingTime;
-  return keyboard.readBy;
-}
-
 void typeBySpare(TextKeyboard &keyboard, Typing &typing, const std::vector<char32_t> &points,
                  size_t at, unsigned long keysym) {
   int index = carrying(keyboard.spares, keysym);
   if (index < 0) {
+    typing.shiftTo(keyboard.keymap, 0);
     lend(keyboard, typing.display,
          planLending(keyboard.spares, comingFromSpares(keyboard, points, at)));
     index = carrying(keyboard.spares, keysym);
     if (index < 0) return;
   }
   size_t slot = static_cast<size_t>(index);
-  typing.shiftTo(keyboard.keymap, slot % kSpareLevels == 0 ? 0 : ShiftMask);
-  uint8_t code = keyboard.spares.codes[slot / kSpareLevels];
+  const SpareKeys &spares = keyboard.spares;
+  typing.shiftTo(keyboard.keymap, keyboard.spareType->levels[slot % spares.levels]);
+  uint8_t code = spares.codes[slot / spares.levels];
   fakeKey(typing.display, code, true);
   fakeKey(typing.display, code, false);
-  keyboard.lastText = Clock::now();
-  pressed(keyboard.spares, static_cast<size_t>(index), readOne(keyboard));
+  keyboard.lastLentPress = Clock::now();
+  pressed(keyboard.spares, slot, keyboard.lastLentPress, keyboard.change);
 }
 
 }  // namespace
@@ -220,6 +241,7 @@ void watchKeyboard(TextKeyboard &keyboard, Display *display, std::vector<uint8_t
   int major = XkbMajorVersion, minor = XkbMinorVersion;
   if (!XkbQueryExtension(display, &opcode, &event, &error, &major, &minor)) return;
   keyboard.xkbEvent = event;
+  keyboard.readers.watch(nullptr, display);
   unsigned int changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
   XkbSelectEvents(display, XkbUseCoreKbd, changes, changes);
 }
@@ -233,12 +255,9 @@ void typeText(TextKeyboard &keyboard, Display *display, std::u16string_view unit
   XkbGetState(display, XkbUseCoreKbd, &state);
   bool changed = changedByOthers(keyboard, display);
   uint8_t kept = state.locked_mods & ~LockMask;
-  if (changed || !keyboard.keymapKnown) {
+  if (changed || !keyboard.keymapKnown || kept != keyboard.strokesLocked) {
     keyboard.strokesLocked = kept;
     readKeyboard(keyboard, display);
-  } else if (kept != keyboard.strokesLocked) {
-    keyboard.strokesLocked = kept;
-    keyboard.strokes = strokesOf(keyboard.keymap, kept, keyboard.spares.codes);
   }
   const Keymap &keymap = keyboard.keymap;
 
@@ -271,7 +290,6 @@ void typeText(TextKeyboard &keyboard, Display *display, std::u16string_view unit
     typing.shiftTo(keymap, stroke->modifiers);
     fakeKey(display, stroke->code, true);
     fakeKey(display, stroke->code, false);
-    readOne(keyboard);
   }
 
   typing.shiftTo(keymap, 0);
@@ -285,17 +303,14 @@ void giveBack(TextKeyboard &keyboard, Display *display) {
   XSync(display, False);
   if (changedByOthers(keyboard, display)) readKeyboard(keyboard, display);
   SpareKeys &spares = keyboard.spares;
-  std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> codes;
-  Clock::time_point readyAt{};
+  std::vector<size_t> slots;
   for (size_t slot = 0; slot < spares.keysyms.size(); ++slot) {
-    if (spares.keysyms[slot] == 0) continue;
-    spares.keysyms[slot] = 0;
-    readyAt = std::max(readyAt, spares.lastPress[slot] + kLendingPace);
-    uint8_t code = spares.codes[slot / kSpareLevels];
-    if (codes.empty() || codes.back().first != code) codes.push_back({code, {NoSymbol, NoSymbol}});
+    if (spares.keysyms[slot] != 0) slots.push_back(slot);
   }
-  std::this_thread::sleep_until(readyAt);
-  mapCodes(keyboard, display, codes);
+  // Only the last presses of lent keycodes are waited for, and not for long.
+  awaitReaders(keyboard, display, slots, keyboard.lastLentPress + kCatchUpLimit);
+  for (size_t slot : slots) spares.keysyms[slot] = 0;
+  writeSpares(keyboard, display, codesOf(spares, slots));
   keyboard.lent = false;
 }
 

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/x11/keymap_readers.h"
 #include "platform/x11/strokes.h"
 #include "platform/x11/text_keys.h"
 
@@ -14,14 +16,14 @@ struct _XDisplay;
 
 namespace platform::x11 {
 
-// A client looks a key press up when it reads it, with the keymap it has then: a
-// spare keycode may carry another character only once every client has read its
-// earlier presses. Clients read at their own pace, which no request tells, so text
-// keeps a model of a slow client: one that reads a character every kReadingTime and
-// takes kLendingPace more to follow a keymap change. Measured with xterm on a busy
-// Xvfb: it lost characters with a pace of 30 ms, none at 45 ms, nor at 120 ms when
-// read four times as fast; the pace is twice the least that held (README, X11).
-constexpr auto kReadingTime = std::chrono::milliseconds(1);
+// A client looks a key press up when it reads it, with the keymap it fetched after the
+// last change it was told of: a spare keycode may carry another character only once
+// every client that reads the keyboard has fetched the keymap since the change after
+// which the keycode was last pressed. Where the server shows the clients' requests
+// that is watched (KeymapReaders); a reader that has not fetched within
+// kCatchUpLimit is taken for one that does not read the keyboard. Where it cannot be
+// seen, a keycode is remapped kLendingPace after its last press.
+constexpr auto kCatchUpLimit = std::chrono::seconds(1);
 constexpr auto kLendingPace = std::chrono::milliseconds(100);
 
 struct TextKeyboard {
@@ -31,13 +33,14 @@ struct TextKeyboard {
   Strokes strokes;
   uint8_t strokesLocked = 0;  // the locked modifiers `strokes` were made for
   SpareKeys spares;
-  std::vector<uint8_t> reserved;  // keycodes of keys that commands press: never lent
+  std::optional<SpareType> spareType;  // the key type of lent keycodes; none: no lending
+  std::vector<uint8_t> reserved;       // keycodes of keys that commands press: never lent
   // Requests of ours that changed the keymap: their notifications need no reading.
   std::vector<unsigned long> ownChanges;
   bool lent = false;  // some spare carries a character
-  std::chrono::steady_clock::time_point lastText;
-  // When the slow client will have read every character typed so far.
-  std::chrono::steady_clock::time_point readBy;
+  KeymapReaders readers;
+  uint64_t change = 0;  // the number of our last keymap change, as the readers count
+  std::chrono::steady_clock::time_point lastLentPress;
   char16_t pendingHigh = 0;
   uint64_t keymapChanges = 0;  // requests of ours that changed the keymap
 };
@@ -51,7 +54,8 @@ void watchKeyboard(TextKeyboard &keyboard, _XDisplay *display, std::vector<uint8
 void typeText(TextKeyboard &keyboard, _XDisplay *display, std::u16string_view units,
               const std::vector<uint8_t> &held);
 
-// Gives every lent keycode back to the keymap.
+// Gives every lent keycode back to the keymap, once the readers have caught up with
+// the last presses of lent keycodes (kCatchUpLimit after them at most).
 void giveBack(TextKeyboard &keyboard, _XDisplay *display);
 
 }  // namespace platform::x11

@@ -6,12 +6,15 @@
 
 namespace platform::x11 {
 
-SpareKeys spareKeys(std::vector<uint8_t> codes) {
+SpareKeys spareKeys(std::vector<uint8_t> codes, size_t levels) {
   std::sort(codes.begin(), codes.end());
   SpareKeys spares;
-  spares.keysyms.assign(codes.size() * kSpareLevels, 0);
-  spares.lastUse.assign(codes.size() * kSpareLevels, 0);
-  spares.lastPress.assign(codes.size() * kSpareLevels, {});
+  spares.levels = levels;
+  size_t slots = codes.size() * levels;
+  spares.keysyms.assign(slots, 0);
+  spares.lastUse.assign(slots, 0);
+  spares.lastPress.assign(slots, {});
+  spares.pressedAfter.assign(slots, 0);
   spares.codes = std::move(codes);
   return spares;
 }
@@ -23,9 +26,11 @@ int carrying(const SpareKeys &spares, unsigned long keysym) {
   return -1;
 }
 
-void pressed(SpareKeys &spares, size_t index, std::chrono::steady_clock::time_point when) {
+void pressed(SpareKeys &spares, size_t index, std::chrono::steady_clock::time_point when,
+             uint64_t change) {
   spares.lastUse[index] = ++spares.uses;
   spares.lastPress[index] = when;
+  spares.pressedAfter[index] = change;
 }
 
 std::vector<std::pair<size_t, unsigned long>> planLending(const SpareKeys &spares,

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/x11/key_names.h"
@@ -40,10 +39,6 @@ constexpr unsigned int kXWheelRight = 7;
 // One scroll event turns into this many clicks at most: a huge amount scrolls far
 // without flooding the server with millions of button events.
 constexpr int64_t kMaxClicksPerScroll = 1000;
-
-// How long a keycode lent to text keeps its character after the last character was
-// typed, before the end gives it back: time for a busy client to read its events.
-constexpr auto kLendingGrace = std::chrono::milliseconds(200);
 
 // macOS virtual key codes of real keys are below this; the key table is indexed by them.
 constexpr CGKeyCode kMacKeyCodeCount = 128;
@@ -260,7 +255,6 @@ void X11Desktop::finish() {
   // Everything posted has been taken before the process goes or the keymap changes.
   XSync(server.display, False);
   if (!server.live() || !server.text.lent) return;
-  std::this_thread::sleep_until(server.text.lastText + kLendingGrace);
   giveBack(server.text, server.display);
   if (server.live()) XSync(server.display, False);
 }

@@ -17,8 +17,8 @@ class X11Desktop final : public Desktop {
   X11Desktop(const X11Desktop &) = delete;
   X11Desktop &operator=(const X11Desktop &) = delete;
 
-  // Gives back the keycodes that text borrowed, after a short grace for clients that
-  // still read its key events; the last call before the process goes.
+  // Gives back the keycodes that text borrowed, once the clients that read the
+  // keyboard have caught up with their presses; the last call before the process goes.
   void finish();
 
   bool creates(Creation kind) override;
