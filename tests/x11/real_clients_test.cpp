@@ -1,6 +1,7 @@
 // Text typed by inputsynth as real clients receive it: Debian's xterm running
-// `cat > file`, and an Xlib client that looks each key press up as it reads it, on a
-// private Xvfb, with long prose, many scripts and the layouts people use.
+// `cat > file`, an Xlib client that looks each key press up as it reads it, and a
+// text widget of GTK3, Qt5 and Tk, on a private Xvfb with and without a window
+// manager, with long prose, many scripts and the layouts people use.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +33,27 @@ constexpr auto kStartLimit = std::chrono::seconds(20);
 const std::string kReady = R"({"t":"ready","accessibility":true})";
 const std::string kTrusted = R"({"t":"status","accessibility":true})";
 
-enum class Client { xterm, reader };
+enum class Client { xterm, reader, gtk, qt, tk };
 
-std::string clientName(Client client) { return client == Client::xterm ? "xterm" : "reader"; }
+std::string clientName(Client client) {
+  switch (client) {
+    case Client::xterm:
+      return "xterm";
+    case Client::reader:
+      return "reader";
+    case Client::gtk:
+      return "gtk";
+    case Client::qt:
+      return "qt";
+    case Client::tk:
+      return "tk";
+  }
+  return "";
+}
+
+bool isToolkit(Client client) {
+  return client == Client::gtk || client == Client::qt || client == Client::tk;
+}
 
 // The program's path on PATH (the processes of the tests are started by path).
 std::string onPath(const std::string &program) {
@@ -84,9 +103,11 @@ class RealClients : public ::testing::Test {
 
   void TearDown() override {
     if (client_) client_->signal(SIGTERM), client_->finish();
+    if (windowManager_) windowManager_->signal(SIGTERM), windowManager_->finish();
     if (watcher_ != nullptr) XCloseDisplay(watcher_);
     unlink(path_.c_str());
     unlink((path_ + ".ready").c_str());
+    rmdir((path_ + ".runtime").c_str());
   }
 
   void setLayout(const std::string &layout) {
@@ -95,9 +116,50 @@ class RealClients : public ::testing::Test {
     ASSERT_TRUE(outcome.exited && outcome.status == 0) << "setxkbmap " << layout << outcome.err;
   }
 
+  // openbox, once it manages the screen: it gives new windows the keyboard focus.
+  void startWindowManager() {
+    windowManager_ = std::make_unique<proc::Process>(
+        std::vector<std::string>{onPath("openbox"), "--sm-disable"});
+    Atom check = XInternAtom(watcher_, "_NET_SUPPORTING_WM_CHECK", False);
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char *data = nullptr;
+      XGetWindowProperty(watcher_, DefaultRootWindow(watcher_), check, 0, 1, False, AnyPropertyType,
+                         &type, &format, &count, &after, &data);
+      if (data != nullptr) XFree(data);
+      if (count > 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    FAIL() << "openbox did not start";
+  }
+
+  // A text window of a toolkit (tests/clients/text_window.py), once its text widget
+  // has the keyboard focus.
+  void startToolkit(Client client) {
+    std::string runtime = path_ + ".runtime";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    client_ = std::make_unique<proc::Process>(std::vector<std::string>{
+        TEXT_WINDOW_PATH, "--toolkit", clientName(client), "--out", path_});
+    std::string ready = path_ + ".ready";
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    struct stat info {};
+    while (stat(ready.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(stat(ready.c_str(), &info), 0) << clientName(client) << " did not take the focus";
+  }
+
   // The client with the keyboard focus, ready to read.
   void startClient(Client client) {
     client_kind_ = client;
+    if (isToolkit(client)) return startToolkit(client);
     if (client == Client::reader) {
       client_ =
           std::make_unique<proc::Process>(std::vector<std::string>{X11_TEXT_READER_PATH, path_});
@@ -108,7 +170,7 @@ class RealClients : public ::testing::Test {
     std::string ready = path_ + ".ready";
     client_ = std::make_unique<proc::Process>(
         std::vector<std::string>{onPath("xterm"), "-u8", "-geometry", "160x50+0+0", "-e", "sh",
-                                 "-c", "printf x > '" + ready + "'; exec cat > '" + path_ + "'"});
+                                 "-c", "printf x > \"$1\"; exec cat > \"$2\"", "sh", ready, path_});
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     struct stat info {};
     while (stat(ready.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline) {
@@ -159,10 +221,10 @@ class RealClients : public ::testing::Test {
     return got;
   }
 
-  // The text as the client writes it: xterm's terminal turns Return into a line feed,
-  // the reader keeps the carriage return that Return types.
+  // The text as the client writes it: xterm's terminal and the text widgets turn
+  // Return into a line feed, the reader keeps the carriage return that Return types.
   std::string arrived(const std::string &text) const {
-    return client_kind_ == Client::xterm ? replaced(text, '\r', '\n') : replaced(text, '\n', '\r');
+    return client_kind_ != Client::reader ? replaced(text, '\r', '\n') : replaced(text, '\n', '\r');
   }
 
   // Keymap changes that the server announced since the last call.
@@ -203,6 +265,7 @@ class RealClients : public ::testing::Test {
   std::string path_;
   Client client_kind_ = Client::reader;
   std::unique_ptr<proc::Process> client_;
+  std::unique_ptr<proc::Process> windowManager_;
 };
 
 class OnLayout : public RealClients,
@@ -295,5 +358,67 @@ TEST_P(ForClient, FollowsALayoutChangeBetweenTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Clients, ForClient, ::testing::Values(Client::xterm, Client::reader),
                          [](const auto &param) { return clientName(param.param); });
+
+class InClient : public RealClients,
+                 public ::testing::WithParamInterface<std::tuple<Client, bool>> {
+ protected:
+  void SetUp() override {
+    RealClients::SetUp();
+    if (IsSkipped()) return;
+    auto [client, managed] = GetParam();
+    if (managed) {
+      ASSERT_NO_FATAL_FAILURE(startWindowManager());
+    }
+    setLayout("us");
+    ASSERT_NO_FATAL_FAILURE(startClient(client));
+  }
+
+  static std::string key(const char *code, int k) {
+    return std::string("{\"t\":\"") + code + "\",\"k\":" + std::to_string(k) + "}\n";
+  }
+};
+
+// Some 1,500 characters of many scripts, a command a line: most characters come by
+// lent keycodes, remapped many times over while the client reads.
+TEST_P(InClient, LongMixedScriptsArriveExactly) {
+  auto inputsynth = startInputsynth();
+  std::string text = xtest::everyAscii() + xtest::mixedScripts(3000);
+  std::string lines;
+  for (size_t at = 0, end; at < text.size(); at = end) {
+    end = text.find('\n', at) + 1;
+    lines += typing(text.substr(at, end - at));
+  }
+  send(*inputsynth, lines);
+  EXPECT_EQ(received(text), arrived(text));
+  inputsynth->finish();
+}
+
+// A Shift that the controller holds through a text and lets go of just before lent
+// characters: the text comes out as written (ß is lent on the Shift level of its
+// keycode, after a keymap change), and a key pressed with Shift afterwards is upper
+// case. Qt once typed "Grüяe" here.
+TEST_P(InClient, ShiftLetGoOfJustBeforeLentCharacters) {
+  auto inputsynth = startInputsynth();
+  const int kShift = 56, kKeyA = 0;
+  std::string lent =
+      "xxx\u0429x\u00e9\u00c5\u00fc\u00c7\u00c6\u042d\u00c8\u0416\u00c9\u00c0"
+      "\u00d8\u00e6\u00e4\u0448xX\u00d1";
+  std::string lines = key("kd", kShift) + typing("Gr\u00fc") + key("ku", kShift) +
+                      typing("\u00dfe " + lent) + key("kd", kShift) + typing(" \u00df") +
+                      key("kd", kKeyA) + key("ku", kKeyA) + key("ku", kShift) + typing("\n");
+  send(*inputsynth, lines);
+  std::string text = "Gr\u00fc\u00dfe " + lent + " \u00dfA\n";
+  EXPECT_EQ(received(text), arrived(text));
+  inputsynth->finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, InClient,
+                         ::testing::Combine(::testing::Values(Client::xterm, Client::gtk,
+                                                              Client::qt, Client::tk),
+                                            ::testing::Values(false, true)),
+                         [](const auto &param) {
+                           return clientName(std::get<0>(param.param)) +
+                                  (std::get<1>(param.param) ? "_openbox" : "_alone");
+                         });
 
 }  // namespace

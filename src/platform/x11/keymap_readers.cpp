@@ -25,10 +25,15 @@ using Clock = std::chrono::steady_clock;
 // How long the observation may take to show a change that the server has taken.
 constexpr auto kShowLimit = std::chrono::seconds(1);
 
-// A client fetches the keymap again, after a change, as it reads key events of its
-// own pace (xterm fetched up to 15 times while reading 16 presses after one change):
-// it has caught up once its fetches since the change have stopped for this long.
-constexpr auto kQuiet = std::chrono::milliseconds(10);
+// A client fetches the keymap when it looks up a key press after it has read of a
+// change, and may do so again for later presses (xterm fetched up to 15 times while
+// reading 16 presses after one change). A client that reads its events ahead of
+// handling them (GTK's input method through Xlib, Tk) has read of the next change
+// while it still handles earlier presses, and looks those up with the keymap it
+// fetches then: it has caught up once its fetches have stopped for this long. GTK3
+// typing 1,100 mixed characters, the next change at once, was wrong with 10 ms and
+// exact with 30 ms.
+constexpr auto kQuiet = std::chrono::milliseconds(30);
 
 struct Reader {
   uint64_t fetched = 0;  // the number of the last change seen before its last fetch
