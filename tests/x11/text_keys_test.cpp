@@ -141,6 +141,47 @@ TEST(Strokes, GroupsBeyondTheKeysOwn) {
   }
 }
 
+// Lent keycodes take a four-level type where a level-3 shift exists, else a two-level
+// one; never a type whose levels the locked modifiers move, nor one of eight levels.
+TEST(Strokes, SpareTypeOfTheMostLevelsTheShiftsReach) {
+  SmallKeymap small;
+  uint16_t eightLevel = static_cast<uint16_t>(small.keymap.types.size());
+  small.keymap.types.push_back(
+      {ShiftMask | Mod5Mask, {{ShiftMask, 1}, {Mod5Mask, 2}, {ShiftMask | Mod5Mask, 3}}, 8});
+  small.keymap.types[SmallKeymap::kTwoLevel].count = 2;
+  small.keymap.types[SmallKeymap::kFourLevel].count = 4;
+  // Like FOUR_LEVEL_ALPHABETIC it looks at Lock too: more modifiers than the eight-level
+  // type, which must lose all the same.
+  small.keymap.types[SmallKeymap::kFourLevel].mask |= LockMask;
+  using Levels = std::vector<uint8_t>;
+  struct Case {
+    const char *what;
+    std::vector<std::pair<uint8_t, uint8_t>> levelShifts;
+    uint8_t locked;
+    std::optional<SpareType> type;
+  } cases[] = {
+      {"Shift and level 3",
+       {{50, ShiftMask}, {92, Mod5Mask}},
+       0,
+       SpareType{SmallKeymap::kFourLevel, Levels{0, ShiftMask, Mod5Mask, ShiftMask | Mod5Mask}}},
+      {"Shift alone", {{50, ShiftMask}}, 0, SpareType{SmallKeymap::kTwoLevel, Levels{0, ShiftMask}}},
+      {"no Shift", {{92, Mod5Mask}}, 0, std::nullopt},
+      {"a locked level 3 moves every level",
+       {{50, ShiftMask}, {92, Mod5Mask}},
+       Mod5Mask,
+       SpareType{SmallKeymap::kTwoLevel, Levels{0, ShiftMask}}},
+  };
+  for (const Case &c : cases) {
+    small.keymap.levelShifts = c.levelShifts;
+    std::optional<SpareType> type = spareType(small.keymap, c.locked);
+    ASSERT_EQ(type.has_value(), c.type.has_value()) << c.what;
+    if (!type) continue;
+    EXPECT_EQ(type->type, c.type->type) << c.what;
+    EXPECT_NE(type->type, eightLevel) << c.what;
+    EXPECT_EQ(type->levels, c.type->levels) << c.what;
+  }
+}
+
 SpareKeys carryingNow(std::vector<unsigned long> keysyms, std::vector<uint64_t> lastUse) {
   SpareKeys spares = spareKeys({8, 93, 97}, 1);
   spares.keysyms = std::move(keysyms);
