@@ -167,6 +167,17 @@ bench:
 	  --inputsynth $(BUILD)/inputsynth --commands-json $(BENCH_RESULTS)/commands.json \
 	  --work $(BENCH_RESULTS) | tee $(BENCH_RESULTS)/table.md
 
+# The X11 text rows of `make bench` alone (README, X11 desktop).
+.PHONY: bench-x11-text
+bench-x11-text:
+	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES) $(BENCH_PACKAGES)
+	@$(MAKE) --no-print-directory build
+	@mkdir -p $(BENCH_RESULTS)
+	@$(BUILD)/bench/inputsynth-bench --sim $(BUILD)/inputsynth-sim \
+	  --parse-only $(BUILD)/bench/parse-only --trivial $(BUILD)/bench/trivial-c \
+	  --inputsynth $(BUILD)/inputsynth --work $(BENCH_RESULTS) --only x11-text \
+	  | tee $(BENCH_RESULTS)/x11-text.md
+
 # Hostile input (README, Checks): the sanitizer build and the fuzz target run by
 # `make test`, and `make fuzz`, `make stress`, `make lint`; each in a build of its own.
 ASAN_BUILD ?= build-asan

@@ -26,6 +26,7 @@ struct Options {
   int startupRuns = 1000;
   uint64_t x11Actions = 20000;
   int x11Rounds = 3;
+  bool x11TextOnly = false;  // --only x11-text: the X11 text rows alone
 };
 
 [[noreturn]] void usage(const std::string &problem) {
@@ -35,7 +36,7 @@ struct Options {
                "         [--trivial-cxx PATH] [--inputsynth PATH] [--commands-json PATH]\n"
                "         [--work DIR]\n"
                "         [--lines N] [--rounds N] [--startup-runs N]\n"
-               "         [--x11-actions N] [--x11-rounds N]\n",
+               "         [--x11-actions N] [--x11-rounds N] [--only x11-text]\n",
                problem.c_str());
   std::exit(2);
 }
@@ -76,6 +77,8 @@ Options parse(int argc, char **argv) {
       options.x11Actions = number();
     } else if (name == "--x11-rounds") {
       options.x11Rounds = static_cast<int>(number());
+    } else if (name == "--only" && value == "x11-text") {
+      options.x11TextOnly = true;
     } else {
       usage("unknown option " + name);
     }
@@ -290,14 +293,16 @@ void x11Row(const Options &options, std::vector<Row> &rows, std::vector<std::str
                   std::to_string(options.x11Rounds) + " alternating rounds.");
 }
 
-// A text's rate into xterm, or why it does not count: text that arrived wrong.
+// A text's rate into the client, or why it does not count: text that arrived wrong;
+// and the keymap changes it took.
 std::string textCell(const bench::TextRun &run, size_t bytes) {
   if (!run.measured) return "not measured";
+  std::string changes = " (" + grouped(static_cast<double>(run.keymapChanges)) + " keymap changes)";
   if (!run.exact) {
     return grouped(run.charsPerSecond) + ", wrong (" + grouped(static_cast<double>(run.inPlace)) +
-           " of " + grouped(static_cast<double>(bytes)) + " bytes in place)";
+           " of " + grouped(static_cast<double>(bytes)) + " bytes in place)" + changes;
   }
-  return grouped(run.charsPerSecond);
+  return grouped(run.charsPerSecond) + ", exact" + changes;
 }
 
 void x11TextRows(const Options &options, std::vector<Row> &rows, std::vector<std::string> &notes) {
@@ -310,15 +315,20 @@ void x11TextRows(const Options &options, std::vector<Row> &rows, std::vector<std
   }
   for (const bench::TextFigures &text : x11.texts) {
     bool ascii = text.text == "ASCII prose";
-    std::string what = "chars/s of exact " + text.text + " (" +
-                       grouped(static_cast<double>(text.characters)) + " chars) into xterm";
+    bool distinct = text.text.rfind("distinct", 0) == 0;
+    std::string what = "chars/s of " + text.text + " (" +
+                       grouped(static_cast<double>(text.characters)) + " chars) into " +
+                       text.client;
     struct Against {
       const bench::TextRun &run;
       std::string name;
       std::string target;
     } against[] = {
         {text.xdotoolNoDelay, "`xdotool type --delay 0`", ascii ? " (target ≥ 1)" : ""},
-        {text.xdotoolDefault, "`xdotool type` (default delay)", ascii ? "" : " (target ≥ 5)"},
+        {text.xdotoolDefault, "`xdotool type` (default delay)",
+         distinct ? " (target ≥ 3, exact)"
+         : ascii  ? ""
+                  : " (target ≥ 5)"},
     };
     for (const Against &other : against) {
       bool both = text.ours.measured && other.run.measured && other.run.charsPerSecond > 0;
@@ -327,11 +337,19 @@ void x11TextRows(const Options &options, std::vector<Row> &rows, std::vector<std
                       both ? fixed(text.ours.charsPerSecond / other.run.charsPerSecond, 1) : ""});
     }
   }
+  for (const bench::EndFigures &end : x11.ends) {
+    rows.push_back({"seconds from the end of input to exit, after " + end.text +
+                        " into xterm (target ≤ 1 when no lent key was pressed in the last second)",
+                    end.measured ? fixed(end.seconds, 2) : "not measured", "", ""});
+  }
   notes.push_back(
-      "X11 text rows: each program types the text into a fresh xterm running `cat > file` "
-      "on a private Xvfb (inputsynth one `txt` command a line), timed from its start until "
-      "the file holds the whole text (or it stopped growing); a text that arrived otherwise "
-      "than sent is marked wrong, with the rate at which it arrived. One run each.");
+      "X11 text rows: each program types the text into a fresh client on a private Xvfb "
+      "without a window manager, xterm running `cat > file` or a GTK3 text view "
+      "(tests/clients/text_window.py) (inputsynth one `txt` command a line), timed from its "
+      "start until the file holds the whole text (or it stopped growing); a text that arrived "
+      "otherwise than sent is marked wrong, with the rate at which it arrived; keymap changes "
+      "are the MappingNotify events the server sent meanwhile. One run each. The end rows: "
+      "all commands carried out (a `chk` answered), then standard input closed.");
 }
 
 std::string cpuModel() {
@@ -352,10 +370,12 @@ int main(int argc, char **argv) {
   Options options = parse(argc, argv);
   std::vector<Row> rows;
   std::vector<std::string> notes;
-  perCommand(options, rows, notes);
-  throughput(options, rows, notes);
-  startUp(options, rows, notes);
-  x11Row(options, rows, notes);
+  if (!options.x11TextOnly) {
+    perCommand(options, rows, notes);
+    throughput(options, rows, notes);
+    startUp(options, rows, notes);
+    x11Row(options, rows, notes);
+  }
   x11TextRows(options, rows, notes);
 
   std::printf("Machine: %ld cores (nproc), %s; %s %s, %s build.\n\n", sysconf(_SC_NPROCESSORS_ONLN),

@@ -1,6 +1,7 @@
-// Each program types the same text into a fresh xterm running `cat > file` on a
-// private Xvfb; a run lasts from the program's start until the file holds the whole
-// text, so what is timed is the text as the client received it.
+// Each program types the same text into a fresh client on a private Xvfb: xterm
+// running `cat > file`, or a GTK3 text view that writes its text to a file
+// (tests/clients/text_window.py); a run lasts from the program's start until the file
+// holds the whole text, so what is timed is the text as the client received it.
 #include "bench/x11_text_rows.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -21,8 +23,11 @@
 #include "tests/x11/xvfb.h"
 
 #ifdef INPUTSYNTH_BENCH_X11
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #endif
+
+#include <poll.h>
 
 extern char **environ;
 
@@ -72,6 +77,15 @@ void stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
+// Waits until the file exists, 20 s at most.
+bool appears(const std::string &file, Clock::time_point deadline) {
+  struct stat info {};
+  while (stat(file.c_str(), &info) != 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return stat(file.c_str(), &info) == 0;
+}
+
 // A fresh xterm with `cat > file` in it, under the pointer (there is no window
 // manager: the keyboard goes to the window under the pointer).
 pid_t startXterm(Display *display, const std::string &file) {
@@ -79,12 +93,9 @@ pid_t startXterm(Display *display, const std::string &file) {
   unlink(ready.c_str());
   unlink(file.c_str());
   pid_t pid = spawn({"xterm", "-u8", "-geometry", "160x50+0+0", "-e", "sh", "-c",
-                     "printf x > '" + ready + "'; exec cat > '" + file + "'"});
+                     "printf x > \"$1\"; exec cat > \"$2\"", "sh", ready, file});
   auto deadline = Clock::now() + std::chrono::seconds(20);
-  struct stat info {};
-  while (stat(ready.c_str(), &info) != 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  appears(ready, deadline);
   Window root = DefaultRootWindow(display), child = 0;
   XWarpPointer(display, 0, root, 0, 0, 0, 0, 200, 200);
   while (child == 0 && Clock::now() < deadline) {
@@ -98,13 +109,58 @@ pid_t startXterm(Display *display, const std::string &file) {
   return child == 0 ? -1 : pid;
 }
 
-TextRun typeInto(Display *display, const std::vector<std::string> &argv, const std::string &input,
-                 const std::string &expected, const std::string &file) {
+// A fresh GTK3 text view that writes its whole text to the file, once it has the focus.
+pid_t startGtk(const std::string &file) {
+  std::string ready = file + ".ready";
+  unlink(ready.c_str());
+  unlink(file.c_str());
+  std::string runtime = file + ".runtime";
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  pid_t pid = spawn({INPUTSYNTH_TEXT_WINDOW, "--toolkit", "gtk", "--out", file});
+  bool focused = pid > 0 && appears(ready, Clock::now() + std::chrono::seconds(20));
+  unlink(ready.c_str());
+  if (!focused) stop(pid);
+  return focused ? pid : -1;
+}
+
+// Keymap changes that the server announced since the last call (XKB map
+// notifications: an XKB client gets no core MappingNotify). The server tells of one
+// change for each keyboard device, the core keyboard twice: the fewest that any
+// device got is the number of changes.
+size_t keymapChanges(Display *watcher) {
+  static int xkbEvent = [&] {
+    int opcode = 0, event = -1, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(watcher, &opcode, &event, &error, &major, &minor)) return -1;
+    XkbSelectEvents(watcher, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+    return event;
+  }();
+  XSync(watcher, False);
+  std::map<int, size_t> byDevice;
+  while (XPending(watcher) > 0) {
+    XEvent event;
+    XNextEvent(watcher, &event);
+    auto &xkb = reinterpret_cast<XkbEvent &>(event);
+    if (xkbEvent >= 0 && event.type == xkbEvent && xkb.any.xkb_type == XkbMapNotify) {
+      ++byDevice[xkb.any.device];
+    }
+  }
+  size_t fewest = 0;
+  for (const auto &[device, count] : byDevice)
+    fewest = fewest == 0 ? count : std::min(fewest, count);
+  return fewest;
+}
+
+TextRun typeInto(Display *display, bool gtk, const std::vector<std::string> &argv,
+                 const std::string &input, const std::string &expected, const std::string &file) {
   TextRun run;
-  pid_t xterm = startXterm(display, file);
-  if (xterm <= 0) return run;
-  // Let xterm settle before the clock starts.
+  pid_t client = gtk ? startGtk(file) : startXterm(display, file);
+  if (client <= 0) return run;
+  // Let the client settle before the clock starts.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  keymapChanges(display);
   auto start = Clock::now();
   Run program;
   std::thread typist([&] { program = timeRun(argv, input, "/dev/null"); });
@@ -118,7 +174,8 @@ TextRun typeInto(Display *display, const std::vector<std::string> &argv, const s
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   typist.join();
-  stop(xterm);
+  run.keymapChanges = keymapChanges(display);
+  stop(client);
   unlink(file.c_str());
   run.measured = program.ok;
   run.exact = got == expected;
@@ -131,28 +188,118 @@ TextRun typeInto(Display *display, const std::vector<std::string> &argv, const s
   return run;
 }
 
-TextFigures measureText(Display *display, const std::string &inputsynth, const std::string &work,
-                        const std::string &name, const std::string &text) {
+std::string commandLines(const std::string &text) {
+  std::string lines;
+  for (size_t at = 0, end; at < text.size(); at = end) {
+    end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines += "{\"t\":\"txt\",\"s\":" + xtest::jsonString(text.substr(at, end - at)) + "}\n";
+  }
+  return lines;
+}
+
+TextFigures measureText(Display *display, bool gtk, const std::string &inputsynth,
+                        const std::string &work, const std::string &name, const std::string &text) {
   TextFigures figures;
   figures.text = name;
+  figures.client = gtk ? "GTK3" : "xterm";
   figures.characters = characters(text);
   figures.bytes = text.size();
   std::string commands = work + "/x11-text.jsonl", plain = work + "/x11-text.txt";
-  std::ofstream(commands) << [&] {
-    std::string lines;
-    for (size_t at = 0, end; at < text.size(); at = end) {
-      end = text.find('\n', at) + 1;
-      lines += "{\"t\":\"txt\",\"s\":" + xtest::jsonString(text.substr(at, end - at)) + "}\n";
-    }
-    return lines;
-  }();
+  std::ofstream(commands) << commandLines(text);
   std::ofstream(plain) << text;
-  std::string file = work + "/x11-text-xterm.out";
-  figures.ours = typeInto(display, {inputsynth}, commands, text, file);
-  figures.xdotoolNoDelay = typeInto(display, {"xdotool", "type", "--delay", "0", "--file", plain},
-                                    "/dev/null", text, file);
+  std::string file = work + "/x11-text-client.out";
+  figures.ours = typeInto(display, gtk, {inputsynth}, commands, text, file);
+  figures.xdotoolNoDelay = typeInto(
+      display, gtk, {"xdotool", "type", "--delay", "0", "--file", plain}, "/dev/null", text, file);
   figures.xdotoolDefault =
-      typeInto(display, {"xdotool", "type", "--file", plain}, "/dev/null", text, file);
+      typeInto(display, gtk, {"xdotool", "type", "--file", plain}, "/dev/null", text, file);
+  return figures;
+}
+
+// 240 characters that no common layout has, each once, in words of eight: Cyrillic,
+// Greek, Hebrew, Latin-1 and Latin Extended-A letters.
+std::string distinctCharacters() {
+  std::vector<char32_t> points;
+  for (char32_t c = 0x410; c <= 0x44f; ++c) points.push_back(c);  // 64 Cyrillic
+  for (char32_t c = 0x391; c <= 0x3a9; ++c) {
+    if (c != 0x3a2) points.push_back(c);  // 24 Greek capitals
+  }
+  for (char32_t c = 0x3b1; c <= 0x3c9; ++c) points.push_back(c);  // 25 Greek small
+  for (char32_t c = 0x5d0; c <= 0x5ea; ++c) points.push_back(c);  // 27 Hebrew
+  for (char32_t c = 0xc0; c <= 0xff; ++c) {
+    if (c != 0xd7 && c != 0xf7) points.push_back(c);  // 62 Latin-1 letters
+  }
+  for (char32_t c = 0x100; points.size() < 240; ++c) points.push_back(c);  // Latin Extended-A
+  std::string text;
+  for (size_t i = 0; i < points.size(); ++i) {
+    char32_t c = points[i];
+    if (c < 0x800) {
+      text += static_cast<char>(0xc0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      text += static_cast<char>(0xe0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      text += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    if (i % 8 == 7) text += i + 1 == points.size() ? "\n" : " ";
+  }
+  return text;
+}
+
+// inputsynth types the text into a fresh xterm; once a "chk" shows it carried all of
+// it out, its input ends: the seconds until it exits.
+EndFigures measureEnd(Display *display, const std::string &inputsynth, const std::string &work,
+                      const std::string &name, const std::string &text) {
+  EndFigures figures;
+  figures.text = name;
+  std::string file = work + "/x11-end-client.out";
+  pid_t xterm = startXterm(display, file);
+  if (xterm <= 0) return figures;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int in[2], out[2];
+  if (pipe(in) != 0) return figures;
+  if (pipe(out) != 0) return close(in[0]), close(in[1]), figures;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char *> args{const_cast<char *>(inputsynth.c_str()), nullptr};
+  pid_t pid = -1;
+  bool spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  std::string lines = commandLines(text) + "{\"t\":\"chk\"}\n";
+  bool written = spawned;
+  for (size_t at = 0; written && at < lines.size();) {
+    ssize_t n = write(in[1], lines.data() + at, lines.size() - at);
+    written = n > 0;
+    at += n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  // The "ready" line, then the answer to the "chk".
+  size_t newlines = 0;
+  auto deadline = Clock::now() + kArrivalLimit;
+  while (written && newlines < 2 && Clock::now() < deadline) {
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) newlines += buffer[i] == '\n';
+  }
+  auto end = Clock::now();
+  close(in[1]);
+  int status = -1;
+  if (spawned) waitpid(pid, &status, 0);
+  auto exited = Clock::now();
+  close(out[0]);
+  stop(xterm);
+  unlink(file.c_str());
+  figures.measured = newlines == 2 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  figures.seconds = std::chrono::duration<double>(exited - end).count();
   return figures;
 }
 
@@ -192,11 +339,21 @@ X11TextFigures measureX11Text(const std::string &inputsynth, const std::string &
     figures.note = "not measured: cannot open " + server.display();
     return figures;
   }
-  figures.texts.push_back(
-      measureText(display, inputsynth, workDir, "ASCII prose", xtest::asciiProse(asciiCharacters)));
+  std::string ascii = xtest::asciiProse(asciiCharacters);
   // The scripts take two to four bytes a character.
-  figures.texts.push_back(measureText(display, inputsynth, workDir, "mixed scripts",
-                                      xtest::mixedScripts(mixedCharacters * 2)));
+  std::string mixed = xtest::mixedScripts(mixedCharacters * 2);
+  std::string distinct = distinctCharacters();
+  for (bool gtk : {false, true}) {
+    figures.texts.push_back(measureText(display, gtk, inputsynth, workDir, "ASCII prose", ascii));
+    figures.texts.push_back(measureText(display, gtk, inputsynth, workDir, "mixed scripts", mixed));
+    figures.texts.push_back(measureText(display, gtk, inputsynth, workDir,
+                                        "distinct characters absent from the keymap", distinct));
+  }
+  std::string longAscii = xtest::asciiProse(100000);
+  figures.ends.push_back(measureEnd(display, inputsynth, workDir, "one emoji, then 100,000 ASCII",
+                                    "\U0001F600\n" + longAscii));
+  figures.ends.push_back(measureEnd(display, inputsynth, workDir, "100,000 ASCII, then one emoji",
+                                    longAscii + "\U0001F600\n"));
   XCloseDisplay(display);
   figures.measured = true;
   return figures;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -227,16 +228,30 @@ class RealClients : public ::testing::Test {
     return client_kind_ != Client::reader ? replaced(text, '\r', '\n') : replaced(text, '\n', '\r');
   }
 
-  // Keymap changes that the server announced since the last call.
+  // Keymap changes that the server announced since the last call (XKB map
+  // notifications: an XKB client gets no core MappingNotify). The server tells of one
+  // change for each keyboard device, the core keyboard twice: the fewest that any
+  // device got is the number of changes. The server tells of one
+  // change for each keyboard device, the core keyboard twice: the fewest that any
+  // device got is the number of changes.
   int keymapChanges() {
+    if (xkbEvent_ < 0) {
+      int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+      EXPECT_TRUE(XkbQueryExtension(watcher_, &opcode, &xkbEvent_, &error, &major, &minor));
+      XkbSelectEvents(watcher_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+    }
     XSync(watcher_, False);
-    int changes = 0;
+    std::map<int, int> byDevice;
     while (XPending(watcher_) > 0) {
       XEvent event;
       XNextEvent(watcher_, &event);
-      if (event.type == MappingNotify && event.xmapping.request == MappingKeyboard) ++changes;
+      auto &xkb = reinterpret_cast<XkbEvent &>(event);
+      if (event.type == xkbEvent_ && xkb.any.xkb_type == XkbMapNotify) ++byDevice[xkb.any.device];
     }
-    return changes;
+    int fewest = 0;
+    for (const auto &[device, count] : byDevice)
+      fewest = fewest == 0 ? count : std::min(fewest, count);
+    return fewest;
   }
 
   XkbStateRec keyboardState() {
@@ -262,6 +277,7 @@ class RealClients : public ::testing::Test {
 
   std::unique_ptr<xtest::Xvfb> server_;
   Display *watcher_ = nullptr;
+  int xkbEvent_ = -1;
   std::string path_;
   Client client_kind_ = Client::reader;
   std::unique_ptr<proc::Process> client_;
@@ -380,17 +396,28 @@ class InClient : public RealClients,
 
 // Some 1,500 characters of many scripts, a command a line: most characters come by
 // lent keycodes, remapped many times over while the client reads.
+// Each piece of text (20 UTF-16 units) lends in one keymap change at most, and the end
+// gives back in one.
 TEST_P(InClient, LongMixedScriptsArriveExactly) {
+  keymapChanges();
   auto inputsynth = startInputsynth();
   std::string text = xtest::everyAscii() + xtest::mixedScripts(3000);
   std::string lines;
+  size_t pieces = 0;
   for (size_t at = 0, end; at < text.size(); at = end) {
     end = text.find('\n', at) + 1;
-    lines += typing(text.substr(at, end - at));
+    std::string line = text.substr(at, end - at);
+    size_t units = 0;
+    for (unsigned char c : line) units += (c & 0xc0) != 0x80 ? ((c & 0xf8) == 0xf0 ? 2 : 1) : 0;
+    pieces += (units + 19) / 20;
+    lines += typing(line);
   }
   send(*inputsynth, lines);
   EXPECT_EQ(received(text), arrived(text));
   inputsynth->finish();
+  int changes = keymapChanges();
+  EXPECT_GT(changes, 1);
+  EXPECT_LE(static_cast<size_t>(changes), pieces + 1);
 }
 
 // A Shift that the controller holds through a text and lets go of just before lent
