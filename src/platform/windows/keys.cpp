@@ -124,4 +124,16 @@ bool isModifier(WindowsKey key) {
   }
 }
 
+bool opensMenu(WindowsKey key) {
+  switch (key.virtualKey) {
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace platform::windows

@@ -1,0 +1,211 @@
+// Alt and the Windows key held across text, into the system's own Notepad: the text
+// and everything typed after it must reach the edit control, and no menu may open
+// that the controller did not open itself. The probe reads Notepad back as a user
+// sees it (menu mode, the edit text) and logs every key that the system takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "json/writer.h"
+#include "process/process.h"
+#include "windows/wine/wine.h"
+
+namespace {
+
+std::string txt(const std::string &utf8) {
+  std::string line = R"({"t":"txt","s":)";
+  json::appendString(line, utf8);
+  return line + "}";
+}
+
+std::string kd(int key) { return R"({"t":"kd","k":)" + std::to_string(key) + "}"; }
+std::string ku(int key) { return R"({"t":"ku","k":)" + std::to_string(key) + "}"; }
+
+std::string fromHex(const std::string &hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// The virtual keys of the modifiers, left and right, as the system's hook reports them.
+bool isModifierKey(int vk) { return (vk >= 160 && vk <= 165) || vk == 91 || vk == 92; }
+bool opensMenuKey(int vk) { return vk == 164 || vk == 165 || vk == 91 || vk == 92; }
+
+// Every release of Alt or the Windows key that the system took with nothing but
+// modifiers pressed since that key went down: a tap that opens a menu.
+std::vector<std::string> bareTaps(const std::vector<std::string> &keys) {
+  std::vector<std::string> taps;
+  std::vector<int> bare;  // Alt and Windows keys down with only modifiers since
+  for (const std::string &line : keys) {
+    bool down = line.rfind("key down ", 0) == 0;
+    int vk = std::stoi(line.substr(down ? 9 : 7));
+    if (down) {
+      if (!isModifierKey(vk)) bare.clear();
+      if (opensMenuKey(vk) && std::find(bare.begin(), bare.end(), vk) == bare.end())
+        bare.push_back(vk);
+    } else if (auto found = std::find(bare.begin(), bare.end(), vk); found != bare.end()) {
+      taps.push_back("tap of virtual key " + std::to_string(vk));
+      bare.erase(found);
+    }
+  }
+  return taps;
+}
+
+struct NotepadState {
+  bool front = false;
+  bool menu = false;
+  std::string text;
+};
+
+// The probe with its Notepad, started afresh, and inputsynth.exe run on it.
+class Notepad {
+ public:
+  explicit Notepad(wine::Desktop &desktop) : desktop_(desktop) {
+    probe_ = std::make_unique<proc::Process>(desktop.command("notepad_probe.exe"));
+    bool ok = false;
+    std::string line = probe_->readLine(60, ok);
+    failure_ = !ok ? "the probe did not start" : line == "ready" ? "" : line;
+  }
+  ~Notepad() { probe_->finish(); }
+  Notepad(const Notepad &) = delete;
+  Notepad &operator=(const Notepad &) = delete;
+
+  const std::string &failure() const { return failure_; }
+
+  // One run of inputsynth.exe on the lines, to the end of its input.
+  ::testing::AssertionResult drive(const std::vector<std::string> &lines) {
+    proc::Process inputsynth(desktop_.command("inputsynth.exe"));
+    bool ok = false;
+    inputsynth.readLine(30, ok);
+    std::string input;
+    for (const std::string &line : lines) input += line + "\n";
+    inputsynth.write(input + "{\"t\":\"chk\"}\n");
+    std::string reply = inputsynth.readLine(60, ok);
+    proc::Outcome outcome = inputsynth.finish();
+    if (reply == R"({"t":"status","accessibility":true})" && outcome.exited && outcome.status == 0)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "inputsynth replied \"" << reply << "\" and ended "
+                                         << (outcome.exited ? "with " : "by signal ")
+                                         << outcome.status << ": " << outcome.err;
+  }
+
+  // Notepad as it stands once it shows `text` with the menu as `menu` says, or as it
+  // stands after `seconds` when it never does.
+  NotepadState settle(const std::string &text, bool menu, double seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    NotepadState state;
+    do {
+      state = query();
+      if (state.text == text && state.menu == menu) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return state;
+  }
+
+  // The keys that the system took so far, "key down VK" and "key up VK".
+  const std::vector<std::string> &keys() const { return keys_; }
+
+ private:
+  NotepadState query() {
+    probe_->write("state\n");
+    bool ok = false;
+    for (;;) {
+      std::string line = probe_->readLine(10, ok);
+      if (!ok) return {};
+      if (line.rfind("key ", 0) == 0) {
+        keys_.push_back(line);
+        continue;
+      }
+      if (line.rfind("state ", 0) != 0) continue;
+      NotepadState state;
+      state.front = line.find(" front 1") != std::string::npos;
+      state.menu = line.find(" menu 1") != std::string::npos;
+      size_t text = line.find(" text ");
+      if (text != std::string::npos) state.text = fromHex(line.substr(text + 6));
+      return state;
+    }
+  }
+
+  wine::Desktop &desktop_;
+  std::unique_ptr<proc::Process> probe_;
+  std::string failure_;
+  std::vector<std::string> keys_;
+};
+
+// Every row but the controller's own tap ends on a text typed after every release:
+// once Notepad shows it, it has handled every release before it.
+struct MenuCase {
+  const char *name;
+  // Each a run of inputsynth.exe to the end of its input.
+  std::vector<std::vector<std::string>> runs;
+  std::string text;        // what Notepad's edit control holds afterwards (line breaks CR LF)
+  bool menu = false;       // whether Notepad is in menu mode afterwards
+  bool tapMeant = false;   // the controller tapped Alt alone itself
+};
+
+void PrintTo(const MenuCase &row, std::ostream *out) { *out << row.name; }
+
+class NotepadMenu : public ::testing::TestWithParam<MenuCase> {};
+
+const std::string kLetter =
+    "Dear Ms. Lindqvist,\n"
+    "thank you for the offer of 14 March; we accept the prices (EUR 1,250.00 net) and the\n"
+    "terms: delivery within 30 days, payment within 60. Grüße aus Köln, naïve façade.\n";
+
+const std::vector<MenuCase> kCases{
+    {"AltReleasedByItsKu", {{kd(58), txt("x"), ku(58), txt("y")}}, "xy"},
+    {"AltReleasedByReset", {{kd(58), txt("x"), R"({"t":"reset"})", txt("y")}}, "xy"},
+    {"AltReleasedAtTheEndOfInput", {{kd(58), txt("x")}, {txt("y")}}, "xy"},
+    {"RightAlt", {{kd(61), txt("x"), ku(61), txt("y")}}, "xy"},
+    {"WindowsKey", {{kd(55), txt("x"), ku(55), txt("y")}}, "xy"},
+    {"RightWindowsKey", {{kd(54), txt("x"), ku(54), txt("y")}}, "xy"},
+    {"AltAndWindowsKeyTogether",
+     {{kd(58), kd(55), txt("x"), ku(55), txt("y"), ku(58), txt("z")}},
+     "xyz"},
+    {"AltTwiceAcrossText", {{kd(58), txt("x"), ku(58), kd(58), txt("y"), ku(58), txt("z")}}, "xyz"},
+    // A long letter, a line at a time, with Shift and Alt held throughout.
+    {"ShiftAndAltAcrossALongText",
+     {{kd(56), kd(58), txt(kLetter.substr(0, 20)), txt(kLetter.substr(20)), ku(58), ku(56),
+       txt("Yours sincerely")}},
+     [] {
+       std::string text;
+       for (char c : kLetter + "Yours sincerely") text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+       return text;
+     }()},
+    // The controller's own tap of Alt alone is a tap: it opens the menu bar.
+    {"AltTappedAloneOpensTheMenu", {{kd(58), ku(58)}}, "", true, true},
+};
+
+TEST_P(NotepadMenu, TextArrivesAndNoMenuOpensUnasked) {
+  const MenuCase &row = GetParam();
+  wine::Desktop &desktop = wine::desktop();
+  if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
+  Notepad notepad(desktop);
+  ASSERT_EQ(notepad.failure(), "");
+  for (const std::vector<std::string> &run : row.runs) ASSERT_TRUE(notepad.drive(run));
+  NotepadState state = notepad.settle(row.text, row.menu);
+  EXPECT_EQ(state.text, row.text);
+  EXPECT_EQ(state.menu, row.menu) << (state.menu ? "File is highlighted" : "no menu mode");
+  EXPECT_TRUE(state.front) << "Notepad lost the input";
+  std::vector<std::string> taps = bareTaps(notepad.keys());
+  if (row.tapMeant) {
+    EXPECT_EQ(taps, std::vector<std::string>{"tap of virtual key 164"});
+  } else {
+    EXPECT_EQ(taps, std::vector<std::string>{}) << "a menu key went up as a tap of its own";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WineNotepad, NotepadMenu, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MenuCase> &param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
