@@ -1,7 +1,7 @@
-// Alt and the Windows key held across text, into the system's own Notepad: the text
-// and everything typed after it must reach the edit control, and no menu may open
-// that the controller did not open itself. The probe reads Notepad back as a user
-// sees it (menu mode, the edit text) and logs every key that the system takes.
+// Alt and the Windows key held across text, into the system's own Notepad and WordPad:
+// the text and everything typed after it must reach the edit control, and no menu may
+// open that the controller did not open itself. The probe reads the editor back as a
+// user sees it (menu mode, the edit text) and logs every key that the system takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "json/writer.h"
@@ -59,24 +60,36 @@ std::vector<std::string> bareTaps(const std::vector<std::string> &keys) {
   return taps;
 }
 
-struct NotepadState {
+struct EditorState {
   bool front = false;
   bool menu = false;
   std::string text;
 };
 
-// The probe with its Notepad, started afresh, and inputsynth.exe run on it.
-class Notepad {
+// One of the system's editors: its program, and the window class of its edit control.
+struct Editor {
+  const char *name;
+  const char *program;
+  const char *editClass;
+};
+
+const Editor kEditors[]{
+    {"Notepad", "notepad.exe", "Edit"},
+    {"WordPad", R"(C:\Program Files\Windows NT\Accessories\wordpad.exe)", "RichEdit20W"}};
+
+// The probe with its editor, started afresh, and inputsynth.exe run on it.
+class EditorUnderTest {
  public:
-  explicit Notepad(wine::Desktop &desktop) : desktop_(desktop) {
-    probe_ = std::make_unique<proc::Process>(desktop.command("notepad_probe.exe"));
+  EditorUnderTest(wine::Desktop &desktop, const Editor &editor) : desktop_(desktop) {
+    probe_ = std::make_unique<proc::Process>(
+        desktop.command("editor_probe.exe", {editor.program, editor.editClass}));
     bool ok = false;
     std::string line = probe_->readLine(60, ok);
     failure_ = !ok ? "the probe did not start" : line == "ready" ? "" : line;
   }
-  ~Notepad() { probe_->finish(); }
-  Notepad(const Notepad &) = delete;
-  Notepad &operator=(const Notepad &) = delete;
+  ~EditorUnderTest() { probe_->finish(); }
+  EditorUnderTest(const EditorUnderTest &) = delete;
+  EditorUnderTest &operator=(const EditorUnderTest &) = delete;
 
   const std::string &failure() const { return failure_; }
 
@@ -97,11 +110,11 @@ class Notepad {
                                          << outcome.status << ": " << outcome.err;
   }
 
-  // Notepad as it stands once it shows `text` with the menu as `menu` says, or as it
-  // stands after `seconds` when it never does.
-  NotepadState settle(const std::string &text, bool menu, double seconds = 10) {
+  // The editor as it stands once it shows `text` with the menu as `menu` says, or as
+  // it stands after `seconds` when it never does.
+  EditorState settle(const std::string &text, bool menu, double seconds = 10) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    NotepadState state;
+    EditorState state;
     do {
       state = query();
       if (state.text == text && state.menu == menu) break;
@@ -114,7 +127,7 @@ class Notepad {
   const std::vector<std::string> &keys() const { return keys_; }
 
  private:
-  NotepadState query() {
+  EditorState query() {
     probe_->write("state\n");
     bool ok = false;
     for (;;) {
@@ -125,7 +138,7 @@ class Notepad {
         continue;
       }
       if (line.rfind("state ", 0) != 0) continue;
-      NotepadState state;
+      EditorState state;
       state.front = line.find(" front 1") != std::string::npos;
       state.menu = line.find(" menu 1") != std::string::npos;
       size_t text = line.find(" text ");
@@ -141,19 +154,20 @@ class Notepad {
 };
 
 // Every row but the controller's own tap ends on a text typed after every release:
-// once Notepad shows it, it has handled every release before it.
+// once the editor shows it, it has handled every release before it.
 struct MenuCase {
   const char *name;
   // Each a run of inputsynth.exe to the end of its input.
   std::vector<std::vector<std::string>> runs;
-  std::string text;        // what Notepad's edit control holds afterwards (line breaks CR LF)
-  bool menu = false;       // whether Notepad is in menu mode afterwards
+  std::string text;        // what the edit control holds afterwards
+  bool menu = false;       // whether the editor is in menu mode afterwards
   bool tapMeant = false;   // the controller tapped Alt alone itself
 };
 
 void PrintTo(const MenuCase &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const Editor &editor, std::ostream *out) { *out << editor.name; }
 
-class NotepadMenu : public ::testing::TestWithParam<MenuCase> {};
+class MenuMode : public ::testing::TestWithParam<std::tuple<Editor, MenuCase>> {};
 
 const std::string kLetter =
     "Dear Ms. Lindqvist,\n"
@@ -175,27 +189,31 @@ const std::vector<MenuCase> kCases{
     {"ShiftAndAltAcrossALongText",
      {{kd(56), kd(58), txt(kLetter.substr(0, 20)), txt(kLetter.substr(20)), ku(58), ku(56),
        txt("Yours sincerely")}},
-     [] {
-       std::string text;
-       for (char c : kLetter + "Yours sincerely") text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-       return text;
-     }()},
+     kLetter + "Yours sincerely"},
     // The controller's own tap of Alt alone is a tap: it opens the menu bar.
     {"AltTappedAloneOpensTheMenu", {{kd(58), ku(58)}}, "", true, true},
 };
 
-TEST_P(NotepadMenu, TextArrivesAndNoMenuOpensUnasked) {
-  const MenuCase &row = GetParam();
+// The text as an edit control gives it back: a line break as CR LF.
+std::string asEdited(const std::string &text) {
+  std::string edited;
+  for (char c : text) edited += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return edited;
+}
+
+TEST_P(MenuMode, TextArrivesAndNoMenuOpensUnasked) {
+  const auto &[editor, row] = GetParam();
   wine::Desktop &desktop = wine::desktop();
   if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
-  Notepad notepad(desktop);
-  ASSERT_EQ(notepad.failure(), "");
-  for (const std::vector<std::string> &run : row.runs) ASSERT_TRUE(notepad.drive(run));
-  NotepadState state = notepad.settle(row.text, row.menu);
-  EXPECT_EQ(state.text, row.text);
+  EditorUnderTest editing(desktop, editor);
+  ASSERT_EQ(editing.failure(), "");
+  for (const std::vector<std::string> &run : row.runs) ASSERT_TRUE(editing.drive(run));
+  std::string text = asEdited(row.text);
+  EditorState state = editing.settle(text, row.menu);
+  EXPECT_EQ(state.text, text);
   EXPECT_EQ(state.menu, row.menu) << (state.menu ? "File is highlighted" : "no menu mode");
-  EXPECT_TRUE(state.front) << "Notepad lost the input";
-  std::vector<std::string> taps = bareTaps(notepad.keys());
+  EXPECT_TRUE(state.front) << editor.name << " lost the input";
+  std::vector<std::string> taps = bareTaps(editing.keys());
   if (row.tapMeant) {
     EXPECT_EQ(taps, std::vector<std::string>{"tap of virtual key 164"});
   } else {
@@ -203,9 +221,10 @@ TEST_P(NotepadMenu, TextArrivesAndNoMenuOpensUnasked) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WineNotepad, NotepadMenu, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<MenuCase> &param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Wine, MenuMode, ::testing::Combine(::testing::ValuesIn(kEditors), ::testing::ValuesIn(kCases)),
+    [](const ::testing::TestParamInfo<std::tuple<Editor, MenuCase>> &param) {
+      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The Notepad probe of the Windows tests: it starts the system's own Notepad, waits
-// until its window has the input, and answers "state" on standard input with what a
-// user would see: whether Notepad is in front, whether its menu bar holds the keyboard
-// (menu mode), and the text of its edit control. A low-level hook logs every key as the
-// system takes it, "key down VK" and "key up VK". The end of standard input ends
-// Notepad and the probe.
+// The editor probe of the Windows tests: it starts one of the system's own editors
+// (Notepad unless the arguments name a program and the window class of its edit
+// control), waits until its window has the input, and answers "state" on standard
+// input with what a user would see: whether the editor is in front, whether it is in
+// menu mode (its menu bar holding the keyboard), and the text of its edit control. A
+// low-level hook logs every key as the system takes it, "key down VK" and "key up VK".
+// The end of standard input ends the editor and the probe.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -38,14 +40,28 @@ LRESULT CALLBACK onKey(int code, WPARAM message, LPARAM data) {
 
 struct Found {
   DWORD process;
-  HWND window;
+  const wchar_t *editClass;
+  HWND window = nullptr;
+  HWND edit = nullptr;
 };
 
+BOOL CALLBACK findEdit(HWND child, LPARAM data) {
+  auto &found = *reinterpret_cast<Found *>(data);
+  wchar_t name[64] = L"";
+  GetClassNameW(child, name, 64);
+  if (std::wcscmp(name, found.editClass) != 0) return TRUE;
+  found.edit = child;
+  return FALSE;
+}
+
+// The editor's window: the one of its process that holds an edit control of the class.
 BOOL CALLBACK findWindow(HWND window, LPARAM data) {
   auto &found = *reinterpret_cast<Found *>(data);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (process != found.process || !IsWindowVisible(window)) return TRUE;
+  EnumChildWindows(window, findEdit, data);
+  if (found.edit == nullptr) return TRUE;
   found.window = window;
   return FALSE;
 }
@@ -68,12 +84,12 @@ std::string editText(HWND edit) {
   return hex;
 }
 
-void logState(HWND notepad, HWND edit) {
+void logState(HWND editor, HWND edit) {
   GUITHREADINFO thread{};
   thread.cbSize = sizeof thread;
-  GetGUIThreadInfo(GetWindowThreadProcessId(notepad, nullptr), &thread);
+  GetGUIThreadInfo(GetWindowThreadProcessId(editor, nullptr), &thread);
   bool menu = (thread.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) != 0;
-  logLine("state front %d menu %d text %s", GetForegroundWindow() == notepad, menu,
+  logLine("state front %d menu %d text %s", GetForegroundWindow() == editor, menu,
           editText(edit).c_str());
 }
 
@@ -86,35 +102,43 @@ DWORD WINAPI readCommands(void *) {
   return 0;
 }
 
+std::wstring wide(const char *text) {
+  std::wstring result(std::strlen(text), L'\0');
+  int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(),
+                                   static_cast<int>(result.size()) + 1);
+  result.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0);
+  return result;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   mainThread = GetCurrentThreadId();
+  // The program's path alone, quoted: it may hold blanks.
+  std::wstring commandLine = L"\"" + wide(argc > 1 ? argv[1] : "notepad.exe") + L"\"";
+  std::wstring editClass = wide(argc > 2 ? argv[2] : "Edit");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  wchar_t commandLine[] = L"notepad.exe";
-  if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &started)) {
-    logLine("failed notepad.exe did not start (%lu)", GetLastError());
+    logLine("failed %ls did not start (%lu)", commandLine.c_str(), GetLastError());
     return 1;
   }
   WaitForInputIdle(started.hProcess, 30000);
   // Its window, then the input: a new window is brought to the front as it opens, but
   // the probe waits until the system says so.
-  Found found{started.dwProcessId, nullptr};
-  HWND edit = nullptr;
-  for (int tries = 0; tries < 300 && (edit == nullptr || GetForegroundWindow() != found.window);
+  Found found{started.dwProcessId, editClass.c_str()};
+  for (int tries = 0; tries < 300 && (found.edit == nullptr || GetForegroundWindow() != found.window);
        ++tries) {
-    if (found.window == nullptr) EnumWindows(findWindow, reinterpret_cast<LPARAM>(&found));
-    if (found.window != nullptr) edit = FindWindowExW(found.window, nullptr, L"Edit", nullptr);
-    if (found.window != nullptr && tries == 100) SetForegroundWindow(found.window);
+    if (found.edit == nullptr) EnumWindows(findWindow, reinterpret_cast<LPARAM>(&found));
+    if (found.edit != nullptr && tries == 100) SetForegroundWindow(found.window);
     Sleep(50);
   }
-  if (edit == nullptr || GetForegroundWindow() != found.window) {
-    logLine("failed Notepad's window %p edit %p never came to the front",
-            static_cast<void *>(found.window), static_cast<void *>(edit));
+  if (found.edit == nullptr || GetForegroundWindow() != found.window) {
+    logLine("failed the window %p with its edit control %p never came to the front",
+            static_cast<void *>(found.window), static_cast<void *>(found.edit));
     TerminateProcess(started.hProcess, 1);
     return 1;
   }
@@ -125,7 +149,7 @@ int main() {
   CreateThread(nullptr, 0, readCommands, nullptr, 0, nullptr);
   logLine("ready");
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (message.message == kStateQuery) logState(found.window, edit);
+    if (message.message == kStateQuery) logState(found.window, found.edit);
   }
   TerminateProcess(started.hProcess, 0);
   WaitForSingleObject(started.hProcess, 10000);
