@@ -69,7 +69,8 @@ BOOL CALLBACK findWindow(HWND window, LPARAM data) {
 // The edit control's text as UTF-8 in hexadecimal, so that any text fits on one line.
 std::string editText(HWND edit) {
   std::wstring text(static_cast<size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
-  LRESULT length = SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  LRESULT length =
+      SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(length));
   std::string utf8(text.size() * 3, '\0');
   int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -104,8 +105,8 @@ DWORD WINAPI readCommands(void *) {
 
 std::wstring wide(const char *text) {
   std::wstring result(std::strlen(text), L'\0');
-  int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(),
-                                   static_cast<int>(result.size()) + 1);
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), static_cast<int>(result.size()) + 1);
   result.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0);
   return result;
 }
@@ -130,8 +131,8 @@ int main(int argc, char **argv) {
   // Its window, then the input: a new window is brought to the front as it opens, but
   // the probe waits until the system says so.
   Found found{started.dwProcessId, editClass.c_str()};
-  for (int tries = 0; tries < 300 && (found.edit == nullptr || GetForegroundWindow() != found.window);
-       ++tries) {
+  for (int tries = 0;
+       tries < 300 && (found.edit == nullptr || GetForegroundWindow() != found.window); ++tries) {
     if (found.edit == nullptr) EnumWindows(findWindow, reinterpret_cast<LPARAM>(&found));
     if (found.edit != nullptr && tries == 100) SetForegroundWindow(found.window);
     Sleep(50);

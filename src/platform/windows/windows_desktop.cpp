@@ -259,11 +259,10 @@ void typeUnits(Session &session, std::u16string_view units) {
 // The text comes with the press; its release carries the same text and types nothing.
 void postText(Session &session, const EventData &event) {
   if (!event.keyDown) return;
-  bool opensMenuAlone = false;
-  for (const HeldKey &held : session.held) {
-    opensMenuAlone = opensMenuAlone || (opensMenu(held.key) && held.bare);
+  if (std::any_of(session.held.begin(), session.held.end(),
+                  [](const HeldKey &held) { return opensMenu(held.key) && held.bare; })) {
+    chordHeldKeys(session);
   }
-  if (opensMenuAlone) chordHeldKeys(session);
   for (const HeldKey &held : session.held) {
     if (isModifier(held.key)) session.inputs.push_back(keyInput(held.key, held.virtualKey, false));
   }

@@ -105,9 +105,9 @@ class EditorUnderTest {
     proc::Outcome outcome = inputsynth.finish();
     if (reply == R"({"t":"status","accessibility":true})" && outcome.exited && outcome.status == 0)
       return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "inputsynth replied \"" << reply << "\" and ended "
-                                         << (outcome.exited ? "with " : "by signal ")
-                                         << outcome.status << ": " << outcome.err;
+    return ::testing::AssertionFailure()
+           << "inputsynth replied \"" << reply << "\" and ended "
+           << (outcome.exited ? "with " : "by signal ") << outcome.status << ": " << outcome.err;
   }
 
   // The editor as it stands once it shows `text` with the menu as `menu` says, or as
@@ -153,15 +153,15 @@ class EditorUnderTest {
   std::vector<std::string> keys_;
 };
 
-// Every row but the controller's own tap ends on a text typed after every release:
-// once the editor shows it, it has handled every release before it.
+// Every row that leaves no menu open ends on a text typed after every release: once
+// the editor shows it, it has handled every release before it.
 struct MenuCase {
   const char *name;
   // Each a run of inputsynth.exe to the end of its input.
   std::vector<std::vector<std::string>> runs;
-  std::string text;        // what the edit control holds afterwards
-  bool menu = false;       // whether the editor is in menu mode afterwards
-  bool tapMeant = false;   // the controller tapped Alt alone itself
+  std::string text;       // what the edit control holds afterwards
+  bool menu = false;      // whether the editor is in menu mode afterwards
+  bool tapMeant = false;  // the controller tapped Alt alone itself
 };
 
 void PrintTo(const MenuCase &row, std::ostream *out) { *out << row.name; }
@@ -187,10 +187,19 @@ const std::vector<MenuCase> kCases{
     {"AltTwiceAcrossText", {{kd(58), txt("x"), ku(58), kd(58), txt("y"), ku(58), txt("z")}}, "xyz"},
     // A long letter, a line at a time, with Shift and Alt held throughout.
     {"ShiftAndAltAcrossALongText",
-     {{kd(56), kd(58), txt(kLetter.substr(0, 20)), txt(kLetter.substr(20)), ku(58), ku(56),
-       txt("Yours sincerely")}},
+     {[] {
+       std::vector<std::string> lines{kd(56), kd(58)};
+       for (size_t start = 0, end; start < kLetter.size(); start = end) {
+         end = kLetter.find('\n', start) + 1;
+         lines.push_back(txt(kLetter.substr(start, end - start)));
+       }
+       lines.insert(lines.end(), {ku(58), ku(56), txt("Yours sincerely")});
+       return lines;
+     }()},
      kLetter + "Yours sincerely"},
-    // The controller's own tap of Alt alone is a tap: it opens the menu bar.
+    // What the controller asks for itself still happens: Alt with F after a text opens
+    // the File menu, and a tap of Alt alone the menu bar.
+    {"AltChordAfterTextOpensItsMenu", {{kd(58), txt("x"), kd(3), ku(3), ku(58)}}, "x", true},
     {"AltTappedAloneOpensTheMenu", {{kd(58), ku(58)}}, "", true, true},
 };
 
