@@ -9,25 +9,16 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
+#include "helper_lines.h"
+
 namespace {
 
-DWORD mainThread = 0;
 constexpr UINT kStateQuery = WM_APP + 1;
-
-void logLine(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stdout, format, args);
-  va_end(args);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 LRESULT CALLBACK onKey(int code, WPARAM message, LPARAM data) {
   if (code == HC_ACTION) {
@@ -94,15 +85,6 @@ void logState(HWND editor, HWND edit) {
           editText(edit).c_str());
 }
 
-DWORD WINAPI readCommands(void *) {
-  char line[256];
-  while (std::fgets(line, sizeof line, stdin) != nullptr) {
-    if (std::strncmp(line, "state", 5) == 0) PostThreadMessageW(mainThread, kStateQuery, 0, 0);
-  }
-  PostThreadMessageW(mainThread, WM_QUIT, 0, 0);
-  return 0;
-}
-
 std::wstring wide(const char *text) {
   std::wstring result(std::strlen(text), L'\0');
   int length =
@@ -115,7 +97,6 @@ std::wstring wide(const char *text) {
 
 int main(int argc, char **argv) {
   _setmode(_fileno(stdout), _O_BINARY);
-  mainThread = GetCurrentThreadId();
   // The program's path alone, quoted: it may hold blanks.
   std::wstring commandLine = L"\"" + wide(argc > 1 ? argv[1] : "notepad.exe") + L"\"";
   std::wstring editClass = wide(argc > 2 ? argv[2] : "Edit");
@@ -147,7 +128,7 @@ int main(int argc, char **argv) {
   // The message queue exists now, so the reader's messages are not lost.
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  CreateThread(nullptr, 0, readCommands, nullptr, 0, nullptr);
+  readQueries("state", kStateQuery);
   logLine("ready");
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (message.message == kStateQuery) logState(found.window, found.edit);

@@ -114,13 +114,9 @@ bool isModifier(WindowsKey key) {
     case VK_RSHIFT:
     case VK_LCONTROL:
     case VK_RCONTROL:
-    case VK_LMENU:
-    case VK_RMENU:
-    case VK_LWIN:
-    case VK_RWIN:
       return true;
     default:
-      return false;
+      return opensMenu(key);
   }
 }
 
