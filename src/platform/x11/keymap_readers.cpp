@@ -129,6 +129,8 @@ KeymapReaders::~KeymapReaders() {
 
 bool KeymapReaders::watch(const char *displayName, Display *main) {
   int major = 0, minor = 0, opcode = 0, event = 0, error = 0;
+  // Asked first: Xlib's RECORD calls write to standard error on a server without it.
+  if (!XQueryExtension(main, "RECORD", &opcode, &event, &error)) return false;
   if (!XRecordQueryVersion(main, &major, &minor)) return false;
   auto state = std::make_unique<State>();
   int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;

@@ -8,7 +8,6 @@
 #include "platform/x11/text.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <thread>
 
@@ -298,6 +297,7 @@ void typeText(TextKeyboard &keyboard, Display *display, std::u16string_view unit
   for (uint8_t code : letGo) fakeKey(display, code, true);
 }
 
+// The one place where lent keycodes are given back.
 void giveBack(TextKeyboard &keyboard, Display *display) {
   if (!keyboard.lent) return;
   XSync(display, False);
