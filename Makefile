@@ -18,7 +18,7 @@ BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-de
 # inputsynth on an X display, and the private X server of its tests; the tests type
 # into xterm and switch layouts with setxkbmap.
 X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev xvfb \
-  xterm x11-xkb-utils xkb-data
+  xterm x11-xkb-utils xkb-data openbox
 # Each desktop adds its packages here: `DESKTOP_PACKAGES += $(NAME_PACKAGES)`.
 DESKTOP_PACKAGES := $(X11_PACKAGES)
 # The toolkits of tests/clients/text_window.py, which the text tests type into.

@@ -172,6 +172,11 @@ std::vector<size_t> codesOf(const SpareKeys &spares, std::vector<size_t> slots) 
 // the slots' earlier presses. The one place where keycodes are lent.
 void lend(TextKeyboard &keyboard, Display *display,
           const std::vector<std::pair<size_t, unsigned long>> &changes) {
+  // Watched from the first lend on: text the keymap types needs no second connection.
+  if (!keyboard.readersTried) {
+    keyboard.readersTried = true;
+    keyboard.readers.watch(nullptr, display);
+  }
   std::vector<size_t> slots;
   for (const auto &[slot, keysym] : changes) slots.push_back(slot);
   awaitReaders(keyboard, display, slots, Clock::now() + kCatchUpLimit);
@@ -240,7 +245,6 @@ void watchKeyboard(TextKeyboard &keyboard, Display *display, std::vector<uint8_t
   int major = XkbMajorVersion, minor = XkbMinorVersion;
   if (!XkbQueryExtension(display, &opcode, &event, &error, &major, &minor)) return;
   keyboard.xkbEvent = event;
-  keyboard.readers.watch(nullptr, display);
   unsigned int changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
   XkbSelectEvents(display, XkbUseCoreKbd, changes, changes);
 }

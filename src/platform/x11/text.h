@@ -39,6 +39,7 @@ struct TextKeyboard {
   std::vector<unsigned long> ownChanges;
   bool lent = false;  // some spare carries a character
   KeymapReaders readers;
+  bool readersTried = false;
   uint64_t change = 0;  // the number of our last keymap change, as the readers count
   std::chrono::steady_clock::time_point lastLentPress;
   char16_t pendingHigh = 0;
