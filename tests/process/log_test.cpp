@@ -75,11 +75,11 @@ std::vector<std::string> expectedLog(size_t firstLine) {
 TEST(Log, EveryDroppedLineAndDefaultedMemberNamesItsLine) {
   std::string input;
   for (const Logged &row : kLogged) input += row.line + "\n";
-  auto run = proc::runSim({"--log"}, input);
-  EXPECT_EQ(proc::splitLines(run.outcome.err), expectedLog(1));
+  auto run = testproc::runSim({"--log"}, input);
+  EXPECT_EQ(testproc::splitLines(run.outcome.err), expectedLog(1));
   EXPECT_EQ(run.outcome.status, 0);
   // What the lines do is the same as without --log.
-  auto quiet = proc::runSim({}, input);
+  auto quiet = testproc::runSim({}, input);
   EXPECT_EQ(run.replies, quiet.replies);
   EXPECT_EQ(run.trace, quiet.trace);
   EXPECT_EQ(quiet.outcome.err, "");
@@ -88,8 +88,8 @@ TEST(Log, EveryDroppedLineAndDefaultedMemberNamesItsLine) {
 TEST(Log, AnOverlongLineCountsAsALine) {
   std::string input = std::string(1 << 20, ' ') + "x\n" + kLogged[1].line + "\n" +
                       std::string(2 << 20, 'x');  // the last, without its line feed
-  auto run = proc::runSim({"--log"}, input);
-  EXPECT_EQ(proc::splitLines(run.outcome.err),
+  auto run = testproc::runSim({"--log"}, input);
+  EXPECT_EQ(testproc::splitLines(run.outcome.err),
             (std::vector<std::string>{
                 "inputsynth-sim: line 1: dropped, longer than 1 MiB (1,048,576 bytes before its "
                 "line feed)",
@@ -99,11 +99,11 @@ TEST(Log, AnOverlongLineCountsAsALine) {
 }
 
 TEST(Log, EventsThatCouldNotBeCreatedAtStartUpInALineAndInTheFinalRelease) {
-  auto run = proc::runSim({"--log", "--fail", "source,cursor,mouse,key-down,key-up,scroll"},
+  auto run = testproc::runSim({"--log", "--fail", "source,cursor,mouse,key-down,key-up,scroll"},
                           "{\"t\":\"md\"}\n{\"t\":\"wh\",\"dx\":1,\"dy\":1}\n"
                           "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"kd\",\"k\":56}\n");
   EXPECT_EQ(
-      proc::splitLines(run.outcome.err),
+      testproc::splitLines(run.outcome.err),
       (std::vector<std::string>{
           "inputsynth-sim: start-up: the event source could not be created: events made "
           "without one",

@@ -11,9 +11,9 @@
 namespace {
 
 #ifdef INPUTSYNTH_PATH
-proc::Outcome runProduct(std::vector<std::string> options, const std::string &input) {
+testproc::Outcome runProduct(std::vector<std::string> options, const std::string &input) {
   options.insert(options.begin(), INPUTSYNTH_PATH);
-  return proc::run(options, input);
+  return testproc::run(options, input);
 }
 #endif
 
