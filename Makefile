@@ -113,6 +113,27 @@ BUILD_DIRS = $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 clean:
 	rm -rf $(foreach dir,$(BUILD_DIRS),"$(dir)")
 
+# The program, its unit tests, its process tests and the corpus replay built against
+# another simdjson, from that release's sources: by default the major version that a
+# Mac gets from Homebrew, from the folder beside the clone. Skipped, saying so, where
+# the folder is not there. The build folder is inside the clone.
+SIMDJSON4_SOURCE ?= ../shared/simdjson-4.6.7
+SIMDJSON4_BUILD ?= build-simdjson4
+SIMDJSON4_TARGETS := inputsynth-sim unit_tests process_tests fuzz_replay
+
+TEST_SUITES += test-simdjson4
+BUILD_DIRS += $(SIMDJSON4_BUILD)
+.PHONY: test-simdjson4
+test-simdjson4: packages
+	@if [ ! -f "$(SIMDJSON4_SOURCE)/src/simdjson.cpp" ] && \
+	    [ ! -f "$(SIMDJSON4_SOURCE)/singleheader/simdjson.cpp" ]; then \
+	  echo "test-simdjson4: skipped, no simdjson source in $(SIMDJSON4_SOURCE) (SIMDJSON4_SOURCE=DIR names one)"; \
+	else \
+	  $(call configure,$(SIMDJSON4_BUILD),-DINPUTSYNTH_WERROR=ON "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON4_SOURCE)") && \
+	  cmake --build "$(SIMDJSON4_BUILD)" -j $(JOBS) --target $(SIMDJSON4_TARGETS) && \
+	  cd "$(SIMDJSON4_BUILD)" && ctest --output-on-failure -j $(JOBS) -L '^(unit|process|replay)$$'; \
+	fi
+
 # The Wayland desktop (README, Wayland desktop): the client libraries, the protocol
 # descriptions of wayland-protocols and of wlroots (fetched from its source package),
 # and the headless sway and the terminal of its tests. `packages` and so every build

@@ -95,6 +95,10 @@ std::string describe(simdjson::dom::element value) {
       return std::to_string(value.get_int64().value_unsafe());
     case simdjson::dom::element_type::UINT64:
       return std::to_string(value.get_uint64().value_unsafe());
+#ifdef INPUTSYNTH_SIMDJSON_BIGINT_ELEMENT
+    case simdjson::dom::element_type::BIGINT:
+      return "an integer beyond 64 bits";
+#endif
     case simdjson::dom::element_type::DOUBLE: {
       char digits[32];
       auto end = std::to_chars(digits, digits + sizeof digits, value.get_double().value_unsafe());
