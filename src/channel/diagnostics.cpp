@@ -1,9 +1,10 @@
 // The diagnostic lines of --log: where in the input, what happened, what was done.
 #include "channel/diagnostics.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
+
+#include "json/number.h"
 
 namespace channel {
 
@@ -100,9 +101,9 @@ std::string describe(simdjson::dom::element value) {
       return "an integer beyond 64 bits";
 #endif
     case simdjson::dom::element_type::DOUBLE: {
-      char digits[32];
-      auto end = std::to_chars(digits, digits + sizeof digits, value.get_double().value_unsafe());
-      return std::string(digits, end.ptr);
+      std::string digits;
+      json::appendNumber(digits, value.get_double().value_unsafe());
+      return digits;
     }
   }
   return "a value";
