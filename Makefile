@@ -104,6 +104,17 @@ test-setup: build
 	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
+# The real inputsynth on this Mac's desktop, asked for by name only: `make test` never
+# starts it on a Mac (it would act on the user's own desktop and raise the
+# Accessibility prompt), and the macOS CI job runs this after `make test`.
+.PHONY: test-mac-desktop
+test-mac-desktop: build
+ifeq ($(UNAME),Darwin)
+	@tests/setup/mac_desktop.sh "$(BUILD)/inputsynth" "$(BUILD)/mac-desktop-test"
+else
+	@echo "test-mac-desktop: skipped, this is not a Mac (make test runs inputsynth on private desktops here)"
+endif
+
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 

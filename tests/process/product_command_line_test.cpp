@@ -21,7 +21,8 @@ class ProductCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef INPUTSYNTH_PATH
-    GTEST_SKIP() << "no inputsynth in this build (no X11 development files)";
+    GTEST_SKIP() << "no inputsynth for these tests: none in this build (no X11 or Wayland "
+                    "development files), or a Mac, where make test-mac-desktop runs it";
 #endif
   }
 };
