@@ -4,22 +4,29 @@
 # Found by compiling, not by version numbers, which the headers give only as
 # enumerators (SIMDJSON_VERSION_MAJOR is not a macro).
 include(CheckCXXSourceCompiles)
-set(CMAKE_REQUIRED_INCLUDES ${INPUTSYNTH_SIMDJSON_INCLUDE})
+if(INPUTSYNTH_BUNDLED_SIMDJSON)
+  set(CMAKE_REQUIRED_INCLUDES "${INPUTSYNTH_SIMDJSON_INCLUDE}")
+  set(simdjson_headers "${INPUTSYNTH_SIMDJSON_INCLUDE}")
+else()
+  # The installed package's target brings its own include folders and definitions.
+  set(CMAKE_REQUIRED_LIBRARIES simdjson::simdjson)
+  set(simdjson_headers "simdjson ${simdjson_VERSION} in ${simdjson_DIR}")
+endif()
 set(CMAKE_REQUIRED_QUIET ON)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # Found anew when the headers are others than last time.
-if(NOT "${INPUTSYNTH_SIMDJSON_INCLUDE}" STREQUAL "${INPUTSYNTH_SIMDJSON_CHECKED}")
+if(NOT "${simdjson_headers}" STREQUAL "${INPUTSYNTH_SIMDJSON_CHECKED}")
   unset(INPUTSYNTH_SIMDJSON_HEADERS CACHE)
   foreach(name BIGINT_ERROR OUT_OF_CAPACITY BIGINT_ELEMENT)
     unset(INPUTSYNTH_SIMDJSON_${name} CACHE)
   endforeach()
-  set(INPUTSYNTH_SIMDJSON_CHECKED "${INPUTSYNTH_SIMDJSON_INCLUDE}" CACHE INTERNAL "")
+  set(INPUTSYNTH_SIMDJSON_CHECKED "${simdjson_headers}" CACHE INTERNAL "")
 endif()
 # A code every version has: without it the checks below would prove nothing.
 check_cxx_source_compiles("#include <simdjson.h>\nauto code = simdjson::SUCCESS;\n"
   INPUTSYNTH_SIMDJSON_HEADERS)
 if(NOT INPUTSYNTH_SIMDJSON_HEADERS)
-  message(FATAL_ERROR "simdjson.h does not compile from ${INPUTSYNTH_SIMDJSON_INCLUDE}")
+  message(FATAL_ERROR "simdjson.h does not compile (${simdjson_headers})")
 endif()
 foreach(check
     BIGINT_ERROR=simdjson::BIGINT_ERROR
@@ -36,4 +43,5 @@ foreach(check
 endforeach()
 unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
 unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_LIBRARIES)
 unset(CMAKE_REQUIRED_QUIET)
