@@ -104,8 +104,8 @@ TEST(Log, AnOverlongLineCountsAsALine) {
 
 TEST(Log, EventsThatCouldNotBeCreatedAtStartUpInALineAndInTheFinalRelease) {
   auto run = testproc::runSim({"--log", "--fail", "source,cursor,mouse,key-down,key-up,scroll"},
-                          "{\"t\":\"md\"}\n{\"t\":\"wh\",\"dx\":1,\"dy\":1}\n"
-                          "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"kd\",\"k\":56}\n");
+                              "{\"t\":\"md\"}\n{\"t\":\"wh\",\"dx\":1,\"dy\":1}\n"
+                              "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"kd\",\"k\":56}\n");
   EXPECT_EQ(
       testproc::splitLines(run.outcome.err),
       (std::vector<std::string>{

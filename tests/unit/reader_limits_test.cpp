@@ -16,7 +16,7 @@ TEST(ReaderLimits, IntegersBeyondRangeOutsideStrings) {
   const Row rows[] = {
       {R"({"t":"md","b":-9223372036854775808})", false},  // -2^63, the least
       {R"({"t":"md","b":-9223372036854775809})", true},
-      {R"({"t":"md","b":9223372036854775808})", false},  // 2^63 is in range
+      {R"({"t":"md","b":9223372036854775808})", false},   // 2^63 is in range
       {R"({"t":"md","b":18446744073709551615})", false},  // 2^64 - 1, the greatest
       {R"({"t":"md","b":18446744073709551616})", true},
       {R"({"t":"md","b":-18446744073709551615})", true},
