@@ -53,7 +53,7 @@ Decimal rounded(double value, int count) {
   for (; *at != 'e'; ++at) {
     if (*at >= '0' && *at <= '9') decimal.digits[decimal.count++] = *at;
   }
-  decimal.exponent = std::atoi(at + 1);
+  decimal.exponent = static_cast<int>(std::strtol(at + 1, nullptr, 10));
   return decimal;
 }
 
@@ -155,7 +155,8 @@ void appendFixed(std::string &out, const Decimal &decimal, double value) {
       out.append(static_cast<size_t>(exponent - (count - 1)), '0');
     }
   } else if (exponent >= 0) {
-    out.append(decimal.digits, static_cast<size_t>(exponent + 1));
+    auto whole = static_cast<size_t>(exponent) + 1;
+    out.append(decimal.digits, whole);
     out += '.';
     out.append(decimal.digits + exponent + 1, static_cast<size_t>(count - exponent - 1));
   } else {
