@@ -1,24 +1,16 @@
-// The shortest round-trip digits, found with the C library's correctly rounded
-// conversions, then laid out as std::to_chars lays them out.
+// Doubles laid out as std::to_chars lays them out, from their shortest digits.
 #include "json/number.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
+
+#include "json/shortest.h"
 
 namespace json {
 
 namespace {
-
-// The significant digits d1 d2 ... dn of a positive value d1.d2...dn x 10^exponent.
-struct Decimal {
-  char digits[24];
-  int count = 0;
-  int exponent = 0;
-};
 
 constexpr double kTwoTo53 = 9007199254740992.0;
 
@@ -43,73 +35,12 @@ Decimal wholeDecimal(uint64_t whole) {
   return decimal;
 }
 
-// The value rounded to `count` significant digits, as printf rounds (to nearest, ties
-// to even, on the exact value). The radix character is skipped, whatever the locale.
-Decimal rounded(double value, int count) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*e", count - 1, value);
-  Decimal decimal;
-  const char *at = text;
-  for (; *at != 'e'; ++at) {
-    if (*at >= '0' && *at <= '9') decimal.digits[decimal.count++] = *at;
-  }
-  decimal.exponent = static_cast<int>(std::strtol(at + 1, nullptr, 10));
-  return decimal;
-}
-
-// What the digits read back as: written as an integer and a power of ten, so that no
-// radix character (the locale's) is involved.
-double readBack(const Decimal &decimal) {
-  char text[40];
-  std::memcpy(text, decimal.digits, static_cast<size_t>(decimal.count));
-  std::snprintf(text + decimal.count, sizeof text - static_cast<size_t>(decimal.count), "e%d",
-                decimal.exponent - (decimal.count - 1));
-  return std::strtod(text, nullptr);
-}
-
-// One unit more in the last digit, carrying; 9.99 becomes 1.00 of the next exponent.
-Decimal nextUp(Decimal decimal) {
-  int i = decimal.count - 1;
-  while (i >= 0 && decimal.digits[i] == '9') decimal.digits[i--] = '0';
-  if (i >= 0) {
-    ++decimal.digits[i];
-  } else {
-    decimal.digits[0] = '1';
-    ++decimal.exponent;
-  }
-  stripTrailingZeros(decimal);
-  return decimal;
-}
-
-// A power of two above the least normal double: the doubles below it lie twice as
-// close as those above, so the digits that read back may lie above the nearest ones.
-bool isLopsided(double value) {
-  int exponent = 0;
-  return std::frexp(value, &exponent) == 0.5 && value > std::numeric_limits<double>::min();
-}
-
-// The fewest digits that read back as the value; among those, the nearest to it.
-// At each length only the nearest digits can read back, or, where the lower
-// neighbours lie closer, the digits one unit above them.
+// The fewest digits that read back as the value.
 Decimal shortest(double value) {
   if (value < kTwoTo53 && std::floor(value) == value) {
     return wholeDecimal(static_cast<uint64_t>(value));
   }
-  bool lopsided = isLopsided(value);
-  // Elsewhere the nearest digits read back at every length from the shortest on, so a
-  // first try at 15 settles most doubles, which need 16 or 17.
-  int first = 1;
-  if (!lopsided && readBack(rounded(value, 15)) != value) first = 16;
-  for (int count = first; count < 17; ++count) {
-    Decimal nearest = rounded(value, count);
-    double back = readBack(nearest);
-    if (back == value) return nearest;
-    if (lopsided && back < value) {
-      Decimal above = nextUp(nearest);
-      if (readBack(above) == value) return above;
-    }
-  }
-  return rounded(value, 17);  // 17 digits always read back
+  return shortestDecimal(value);
 }
 
 // A whole value from 2^53 up, digit by digit: its mantissa, doubled as often as its

@@ -1,6 +1,7 @@
 // Doubles as the writer puts them in replies, the trace and --log: the shortest digits
 // that read back, laid out as the plain std::to_chars lays them out. Where the C++
-// library has that function, it is the oracle over many values of every kind.
+// library has that function, it is the oracle over many values of every kind (here
+// and in the Windows build under Wine, whose C library rounds otherwise).
 #include "json/number.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,9 @@ TEST(Number, PowersOfTwoAndOfTenAndTheirNeighbours) {
     addWithNeighbours(values, std::ldexp(1.0, exponent));
   }
   for (int exponent = -323; exponent <= 308; ++exponent) {
-    addWithNeighbours(values, std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr));
+    std::string power = "1e";
+    power += std::to_string(exponent);
+    addWithNeighbours(values, std::strtod(power.c_str(), nullptr));
   }
   values.pop_back();  // past the greatest double: infinity
   expectAsToChars(values);
@@ -133,7 +136,8 @@ TEST(Number, RandomDoublesSubnormalsAndShortDecimals) {
     int count = digits(random);
     std::string text = std::to_string(random() % 10 + 1);
     for (int d = 1; d < count; ++d) text += static_cast<char>('0' + random() % 10);
-    text += "e" + std::to_string(exponent(random));
+    text += 'e';  // appended in place: GCC 12 at -O3 warns (-Wrestrict) about "e" + string
+    text += std::to_string(exponent(random));
     double value = std::strtod(text.c_str(), nullptr);
     if (std::isfinite(value)) values.push_back(value);
   }
