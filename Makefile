@@ -289,7 +289,8 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 # Instructions per command line, by kind, counted by callgrind (deterministic, unlike
-# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build.
+# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build,
+# BENCH_TRACE=/dev/null counts with the trace written.
 .PHONY: bench-instructions
 bench-instructions: build
 	@scripts/need-packages valgrind
