@@ -248,10 +248,14 @@ lint: build
 # Install (docs/install.md): the programs in $(PREFIX)/bin, their manual pages in
 # $(PREFIX)/share/man/man1; DESTDIR stages the tree for a package.
 PREFIX ?= /usr/local
+# A variable's text as the user gave it, quoted for the shell: a path holding blanks,
+# quotes or `$` (a stage under the clone) reaches cmake whole, expanded by neither
+# make nor the shell.
+quote-value = '$(subst ','\'',$(value $(1)))'
 
 .PHONY: install
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+	DESTDIR=$(call quote-value,DESTDIR) cmake --install "$(BUILD)" --prefix $(call quote-value,PREFIX)
 
 # Instructions per command line, by kind, counted by callgrind (deterministic, unlike
 # timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build.
