@@ -58,13 +58,23 @@ run:
 	@$(MAKE) --no-print-directory build >&2
 	@scripts/run "$(BUILD)" "$(SIM)" $(ARGS)
 
-# Every suite adds itself here (`TEST_SUITES += test-NAME`): `make test` runs each in
-# turn, goes on past a failure, and ends on one line, "N passed, N failed".
+# Every suite adds itself here (`TEST_SUITES += test-NAME`), and the packages it needs
+# to TEST_PACKAGES, so that a missing one is named with all the others before anything
+# runs. `make test` runs each suite in turn in a copy of this clone under a path of a
+# blank, a quote and `$` (TEST_COPY, kept from run to run), goes on past a failure,
+# fails if anything outside the copy changed, and ends on one line, "N passed, N failed".
 TEST_SUITES := test-main test-release test-asan test-fuzz test-setup
+TEST_PACKAGES = $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
 TEST_RECORDS = $(BUILD)/test-records
+TEST_COPY = $(BUILD)/odd
 
+# make would print its own "Error" line after the total; a failed run ends make by
+# SIGPIPE instead, which neither make nor a shell reports, so the total stays the last
+# line and the status is still a failure (plain exit 1 where SIGPIPE is ignored).
 test:
-	@scripts/test-suites "$(TEST_RECORDS)" "$(MAKE)" $(TEST_SUITES)
+	@scripts/need-packages $(TEST_PACKAGES)
+	@scripts/test-suites --odd-path "$(TEST_COPY)" "$(TEST_RECORDS)" "$(MAKE)" $(TEST_SUITES) || \
+	  { kill -PIPE $$PPID; exit 1; }
 
 # The tests run from the ordinary build, which gets them back where it was configured
 # without them (-DBUILD_TESTING=OFF): else ctest would find none and pass.
@@ -128,6 +138,8 @@ ifneq ($(UNAME),Darwin)
 	@scripts/need-packages $(WAYLAND_PACKAGES)
 	@scripts/fetch-wlr-protocols "$(WLR_PROTOCOLS)"
 endif
+
+TEST_PACKAGES += $(WAYLAND_PACKAGES)
 
 # Only the Wayland suite (test-main runs it too); each test says so when it must skip
 # because sway cannot start.
@@ -217,6 +229,10 @@ fuzz-run:
 	@$(if $(FUZZ_LOG),sed -n 's/^stat::number_of_executed_units: */fuzz_loop: no finding in /p' \
 	  "$(FUZZ_LOG)" | sed 's/$$/ runs/')
 
+ifneq ($(UNAME),Darwin)
+TEST_PACKAGES += $(FUZZ_PACKAGES)
+endif
+
 # In `make test` where clang can build a libFuzzer target (on Linux it installs
 # one); the corpus replay (test-main) runs with any compiler.
 test-fuzz: packages
@@ -286,13 +302,22 @@ windows-build:
 	cmake --build "$(WINDOWS_BUILD)" -j $(JOBS)
 
 TEST_SUITES += test-windows
+ifneq ($(UNAME),Darwin)
+TEST_PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
+endif
 test-windows: build
 	@if [ "$(UNAME)" = Darwin ]; then \
 	  echo "test-windows: the cross build and Wine are for Linux; skipped"; \
-	elif scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); then \
-	  $(MAKE) --no-print-directory windows-build && $(WINE_SUITE) "$(BUILD)/wine_tests"; \
 	else \
-	  echo "test-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	  scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); status=$$?; \
+	  if [ $$status -eq 0 ]; then \
+	    $(MAKE) --no-print-directory windows-build && $(WINE_SUITE) "$(BUILD)/wine_tests"; \
+	  elif [ $$status -eq 1 ]; then \
+	    echo "test-windows: mingw-w64 and Wine are not installed, and only root can install them"; \
+	    exit 1; \
+	  else \
+	    echo "test-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	  fi; \
 	fi
 
 BUILD_DIRS += $(WINDOWS_BUILD)

@@ -14,10 +14,6 @@ case $(cd -- "$(dirname -- "$work")" 2>/dev/null && pwd -P)/ in
     exit 2
     ;;
 esac
-if ! git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
-  echo "test-setup: skipped, not a git checkout (the copy takes the files git knows)"
-  exit 0
-fi
 rm -rf -- "$work"
 mkdir -p -- "$work"
 work=$(cd -- "$work" && pwd -P)
@@ -46,12 +42,10 @@ for sentinel in "${sentinels[@]}"; do
   mkdir -p -- "$(dirname -- "$sentinel")" && echo "$sentinel" >"$sentinel"
 done
 mkdir -p -- "$clone"
-# The files of the clone as git has them (tracked, and new ones not ignored), and the
-# simdjson source already fetched, so that no download is needed.
-(cd "$root" && git ls-files -z -co --exclude-standard) |
-  (cd "$root" && while IFS= read -r -d '' file; do
-    [ -e "$file" ] && printf '%s\0' "$file"
-  done) | (cd "$root" && tar --null -T - -cf -) | (cd "$clone" && tar -xf -)
+# The files of the clone, and the simdjson source already fetched, so that no download
+# is needed.
+"$root/tests/setup/odd_path.sh" files | (cd "$root" && tar --null -T - -cf -) |
+  (cd "$clone" && tar -xf -)
 if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
   mkdir -p "$clone/.deps" && cp -R "$root/.deps/simdjson" "$clone/.deps/"
 fi
