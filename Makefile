@@ -52,11 +52,11 @@ build: packages
 
 # The program of this desktop (inputsynth on macOS, and on a Wayland compositor or an X
 # display that takes its events), else inputsynth-sim with its trace on standard error;
-# SIM=1 forces the simulator, ARGS='...' passes options. Standard output carries the
-# replies alone.
+# SIM=1 forces the simulator, LOG=1 adds --log, ARGS=... passes options. Standard output
+# carries the replies alone.
 run:
 	@$(MAKE) --no-print-directory build >&2
-	@scripts/run "$(BUILD)" "$(SIM)" $(ARGS)
+	@scripts/run "$(BUILD)" "$(SIM)" "$(LOG)" $(ARGS)
 
 # Every suite adds itself here (`TEST_SUITES += test-NAME`), and the packages it needs
 # to TEST_PACKAGES, so that a missing one is named with all the others before anything

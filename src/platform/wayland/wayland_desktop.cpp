@@ -393,10 +393,9 @@ void WaylandDesktop::finish() {
   roundTrip(compositor);
 }
 
-// Events are made whether or not a compositor takes them. The cursor cannot be
-// read: Wayland has no global cursor query, so the synthesis code goes on from the
-// last position it set.
-bool WaylandDesktop::creates(Creation kind) { return kind != Creation::cursor; }
+// Events are made whether or not a compositor takes them. Wayland has no global cursor
+// query: the cursor read is where this process put the pointer last, no failure.
+bool WaylandDesktop::creates(Creation) { return true; }
 
 // The compositor merges the held keys' modifier state into its events itself.
 CGEventFlags WaylandDesktop::creationFlags() { return 0; }
