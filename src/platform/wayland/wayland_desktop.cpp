@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/diagnostics.h"
 #include "platform/evdev_codes.h"
 #include "platform/key_positions.h"
 #include "platform/typed_text.h"
@@ -281,7 +282,10 @@ void postMouse(Compositor &compositor, const EventData &event) {
 // knows whether it was created as a press.
 void postKey(Compositor &compositor, const EventData &event) {
   uint16_t code = evdevKey(event.keyCode);
-  if (code == KEY_RESERVED) return;
+  if (code == KEY_RESERVED) {
+    channel::noteNoKey(event.keyCode);
+    return;
+  }
   pressKey(compositor.keyboard, now(), code, event.keyDown);
 }
 
