@@ -79,7 +79,8 @@ Sway::Sway(const std::vector<OutputPlace> &outputs) {
           << " position " << o.x << " " << o.y << "\n";
     }
     // The path stays out of the config: sway's exec hands its text to a shell.
-    out << R"(exec sh -c 'printf "%s\n" "$WAYLAND_DISPLAY" > "$XDG_RUNTIME_DIR/ready"')" << "\n";
+    out << R"(exec sh -c 'printf "%s\n" "$WAYLAND_DISPLAY" > "$XDG_RUNTIME_DIR/ready"')"
+        << "\n";
   }
   if (mkfifo(ready.c_str(), 0600) != 0 || chown(runtimeDir_.c_str(), uid, gid) != 0 ||
       chown(ready.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0) {
