@@ -105,13 +105,15 @@ test-release: packages
 	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
 	cd "$(RELEASE_BUILD)" && ctest --output-on-failure -j $(JOBS)
 
-# What `make run` starts and says, for each desktop it may find; and a copy of this
+# What `make run` starts and says, for each desktop it may find; `make install` with a
+# DESTDIR and PREFIX of blanks, quotes and `$`; and a copy of this
 # clone under a path of blanks, a quote and `$`, beside folders that must stay as they
 # are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
 # fetch script refuses every target outside its .deps/.
 .PHONY: test-setup
 test-setup: build
 	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
+	  tests/setup/make_install.sh "$(BUILD)/install-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 format:

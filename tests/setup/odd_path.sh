@@ -18,13 +18,14 @@ if [ "$action" != files ]; then
   work=$(mkdir -p -- "$work" && cd -- "$work" && pwd -P) || exit 1
 fi
 
-# Short names: the sockets of the servers the tests start live in the copy's build
-# folder, and a socket's path has room for about 100 bytes.
-clone="$work/my dir/it's \$x/c"
+# Short names: the sockets of the servers that the tests start lie in the copy's build
+# folder, and a socket's path has room for 107 bytes. A path cut at the blank ends in
+# "a", one cut at the quote in "a b/", one with `$x` expanded makes "a b/'"; any file
+# new outside the copy shows too.
+clone="$work/a b/'\$x"
 home="$work/home"
 tmp="$work/tmp"
-sentinels=("$work/my/keep" "$work/my dir/keep" "$work/my dir/it/keep" "$work/my dir/it's /keep"
-  "$home/keep" "$tmp/keep")
+sentinels=("$work/a/keep" "$work/a b/keep" "$home/keep" "$tmp/keep")
 
 # The files of the clone as git has them (tracked, and new ones not ignored); where the
 # clone is no git checkout of its own (the copy lies in a build folder of one), every
@@ -49,7 +50,13 @@ prepare() {
       exit 2
       ;;
   esac
-  local sentinel
+  # Everything but the copy is made afresh.
+  local entry sentinel
+  shopt -s dotglob nullglob
+  for entry in "$work"/* "$work/a b"/*; do
+    [ "$entry" = "$work/a b" ] || [ "$entry" = "$clone" ] || rm -rf -- "$entry"
+  done
+  shopt -u dotglob nullglob
   for sentinel in "${sentinels[@]}"; do
     mkdir -p -- "$(dirname -- "$sentinel")" && echo "$sentinel" >"$sentinel" || exit 1
   done
@@ -68,7 +75,7 @@ prepare() {
 
 # Every path outside the copy, each file with the checksum and size of its contents.
 outside() {
-  (cd -- "$work" && find . -path "./my dir/it's \$x/c" -prune -o -print | LC_ALL=C sort |
+  (cd -- "$work" && find . -path "./a b/'\$x" -prune -o -print | LC_ALL=C sort |
     while IFS= read -r path; do
       # A folder by its name alone: its time changes with every file that a compiler
       # makes and removes again in TMPDIR.
