@@ -40,9 +40,13 @@ configure = scripts/configure "$(1)" $(PLATFORM_CMAKE_FLAGS) $(CMAKE_FLAGS) $(2)
 
 all: build
 
-packages:
-	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
+# Every package of the build and of every desktop in one go, so that a user who must
+# ask root for them is told all of them at once; the fetches come after.
+.PHONY: desktop-packages
+packages: desktop-packages
 	@$(FETCH_SIMDJSON) "$(SIMDJSON_SOURCE)"
+desktop-packages:
+	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
 
 # The build of the sources as anyone builds them: no warning is made an error here
 # (the builds of `make test` do that).
@@ -133,15 +137,15 @@ WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-proto
 # Where cmake/wayland.cmake looks for them by default; the fetch writes nowhere else.
 WLR_PROTOCOLS := $(DEPS)/wlr-protocols
 
-.PHONY: wayland-packages test-wayland
-packages: wayland-packages
-wayland-packages:
+.PHONY: wayland-protocols test-wayland
 ifneq ($(UNAME),Darwin)
-	@scripts/need-packages $(WAYLAND_PACKAGES)
+DESKTOP_PACKAGES += $(WAYLAND_PACKAGES)
+endif
+packages: wayland-protocols
+wayland-protocols: desktop-packages
+ifneq ($(UNAME),Darwin)
 	@scripts/fetch-wlr-protocols "$(WLR_PROTOCOLS)"
 endif
-
-TEST_PACKAGES += $(WAYLAND_PACKAGES)
 
 # Only the Wayland suite (test-main runs it too); each test says so when it must skip
 # because sway cannot start.
