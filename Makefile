@@ -21,6 +21,9 @@ X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev 
   xterm x11-xkb-utils xkb-data
 # Each desktop adds its packages here: `DESKTOP_PACKAGES += $(NAME_PACKAGES)`.
 DESKTOP_PACKAGES := $(X11_PACKAGES)
+# The toolkits of tests/clients/text_window.py, which the text tests type into.
+TEXT_CLIENT_PACKAGES := python3-gi gir1.2-gtk-3.0 python3-pyqt5 qtwayland5 python3-tk
+DESKTOP_PACKAGES += $(TEXT_CLIENT_PACKAGES)
 
 # On macOS the Homebrew formulae stand for the Debian packages (scripts/need-packages)
 # and the programs use Homebrew's simdjson; elsewhere simdjson's Debian source is
