@@ -5,28 +5,12 @@
 # headless sway, Wayland first when both are there (on macOS, always inputsynth).
 # Usage: make_run.sh BUILD WORK  (WORK is made afresh, inside a build)
 set -uo pipefail
-root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
+# shellcheck source=tests/setup/checks.sh
+. "$(dirname -- "$0")/checks.sh"
 build=$(cd -- "$1" && pwd -P) || exit 2
-work=$2
-rm -rf -- "$work"
-mkdir -p -- "$work"
-work=$(cd -- "$work" && pwd -P)
-log=$work.log
-: >"$log"
+fresh_work "$2"
 
-passed=0 failed=0 skipped=
-check() {
-  local what=$1
-  shift
-  if "$@" >>"$log" 2>&1; then
-    echo "ok - $what"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $what (see $log)"
-    failed=$((failed + 1))
-  fi
-}
-
+skipped=
 sim_replies=$(printf '%s\n%s' '{"t":"ready","accessibility":true}' \
   '{"t":"status","accessibility":true}')
 untrusted_replies=$(printf '%s\n%s' '{"t":"ready","accessibility":false}' \

@@ -4,8 +4,9 @@
 # fetch script refuses every target outside its .deps/, and nothing outside the copy
 # changes. Usage: odd_path_clone.sh WORK [JOBS]  (WORK is made afresh, inside a build)
 set -uo pipefail
+# shellcheck source=tests/setup/checks.sh
+. "$(dirname -- "$0")/checks.sh"
 work=$1 jobs=${2:-2}
-root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
 
 case $(cd -- "$(dirname -- "$work")" 2>/dev/null && pwd -P)/ in
   "$root"/*) ;;
@@ -14,29 +15,12 @@ case $(cd -- "$(dirname -- "$work")" 2>/dev/null && pwd -P)/ in
     exit 2
     ;;
 esac
-rm -rf -- "$work"
-mkdir -p -- "$work"
-work=$(cd -- "$work" && pwd -P)
-log=$work.log
-: >"$log"
+fresh_work "$work"
 
 # Where an unquoted or re-expanded path would land: the words before a blank, the
 # text before `$`, and the folders beside the copy.
 clone="$work/decoy project/it's \$x/inputsynth"
 sentinels=("$work/decoy/keep" "$work/decoy project/keep" "$work/it's/keep" "$work/sentinel/keep")
-
-passed=0 failed=0
-check() {
-  local what=$1
-  shift
-  if "$@" >>"$log" 2>&1; then
-    echo "ok - $what"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $what (see $log)"
-    failed=$((failed + 1))
-  fi
-}
 
 for sentinel in "${sentinels[@]}"; do
   mkdir -p -- "$(dirname -- "$sentinel")" && echo "$sentinel" >"$sentinel"
@@ -102,5 +86,4 @@ check "make run SIM=1 answers a chk" answers_chk
 check "make clean removes the build" cleans
 check "nothing outside the clone changed" test "$(outside)" = "$before"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks
