@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace wltest {
 
@@ -77,7 +78,9 @@ Sway::Sway(const std::vector<OutputPlace> &outputs) {
       out << "output HEADLESS-" << i + 1 << " resolution " << o.width << "x" << o.height
           << " position " << o.x << " " << o.y << "\n";
     }
-    out << "exec sh -c 'printf \"%s\\n\" \"$WAYLAND_DISPLAY\" > " << ready << "'\n";
+    // The path stays out of the config: sway's exec hands its text to a shell.
+    out << R"(exec sh -c 'printf "%s\n" "$WAYLAND_DISPLAY" > "$XDG_RUNTIME_DIR/ready"')"
+        << "\n";
   }
   if (mkfifo(ready.c_str(), 0600) != 0 || chown(runtimeDir_.c_str(), uid, gid) != 0 ||
       chown(ready.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0) {
@@ -137,14 +140,15 @@ Sway::~Sway() {
 }
 
 std::string Sway::command(const std::string &line) const {
-  std::string call = "swaymsg -s '" + runtimeDir_ + "/ipc.sock' " + line + " 2>&1";
-  std::string reply;
-  if (FILE *pipe = popen(call.c_str(), "r")) {
-    char buffer[256];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) reply.append(buffer, got);
-    pclose(pipe);
-  }
-  return reply;
+  std::string replyFile = runtimeDir_ + "/swaymsg-reply";
+  unlink(replyFile.c_str());
+  pid_t pid = spawn({"swaymsg", "-s", runtimeDir_ + "/ipc.sock", line},
+                    {"PATH=/usr/local/bin:/usr/bin:/bin"}, replyFile);
+  if (pid <= 0) return "";
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(replyFile);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void Sway::stop() {

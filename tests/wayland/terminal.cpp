@@ -26,9 +26,11 @@ constexpr auto kFocusLimit = std::chrono::seconds(20);
 Terminal::Terminal(const Sway &sway, size_t bytes) {
   output_ = sway.runtimeDir() + "/typed";
   std::string ready = sway.runtimeDir() + "/terminal-ready";
-  std::string shell = "stty raw -echo && : > '" + ready + "' && head -c " + std::to_string(bytes) +
-                      " > '" + output_ + "'";
-  std::vector<std::string> argv{"foot", "--app-id", kAppId, "--", "sh", "-c", shell};
+  // The paths reach the shell as its arguments, never inside its text.
+  const char *script = R"(stty raw -echo && : > "$1" && head -c "$2" > "$3")";
+  std::vector<std::string> argv{"foot", "--app-id", kAppId, "--",  "sh",
+                                "-c",   script,     "sh",   ready, std::to_string(bytes),
+                                output_};
   std::vector<char *> args;
   for (auto &arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);

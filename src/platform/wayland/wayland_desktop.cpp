@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/diagnostics.h"
 #include "platform/evdev_codes.h"
 #include "platform/key_positions.h"
 #include "platform/typed_text.h"
@@ -281,7 +282,10 @@ void postMouse(Compositor &compositor, const EventData &event) {
 // knows whether it was created as a press.
 void postKey(Compositor &compositor, const EventData &event) {
   uint16_t code = evdevKey(event.keyCode);
-  if (code == KEY_RESERVED) return;
+  if (code == KEY_RESERVED) {
+    channel::noteNoKey(event.keyCode);
+    return;
+  }
   pressKey(compositor.keyboard, now(), code, event.keyDown);
 }
 
@@ -393,10 +397,9 @@ void WaylandDesktop::finish() {
   roundTrip(compositor);
 }
 
-// Events are made whether or not a compositor takes them. The cursor cannot be
-// read: Wayland has no global cursor query, so the synthesis code goes on from the
-// last position it set.
-bool WaylandDesktop::creates(Creation kind) { return kind != Creation::cursor; }
+// Events are made whether or not a compositor takes them. Wayland has no global cursor
+// query: the cursor read is where this process put the pointer last, no failure.
+bool WaylandDesktop::creates(Creation) { return true; }
 
 // The compositor merges the held keys' modifier state into its events itself.
 CGEventFlags WaylandDesktop::creationFlags() { return 0; }
