@@ -97,8 +97,8 @@ struct Typing {
 Typing typeInto(const wltest::Sway &sway, const std::vector<std::string> &argv,
                 const std::string &input, const std::string &expected) {
   Typing typing;
-  wltest::Terminal terminal(sway, expected.size());
-  if (!terminal.running()) return typing;
+  auto terminal = wltest::startClient(sway, wltest::ClientKind::foot, expected.size());
+  if (!terminal->running() || !terminal->failure().empty()) return typing;
   // wtype reads its argument in the locale's encoding.
   std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8",
                                "XDG_RUNTIME_DIR=" + sway.runtimeDir(),
@@ -106,7 +106,7 @@ Typing typeInto(const wltest::Sway &sway, const std::vector<std::string> &argv,
   auto start = std::chrono::steady_clock::now();
   pid_t typist = spawn(argv, input, env);
   if (typist <= 0) return typing;
-  std::string typed = terminal.typed(120);
+  std::string typed = terminal->typed(expected, 120);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int status = 0;
   waitpid(typist, &status, 0);
