@@ -125,6 +125,9 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
   std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + sway.runtimeDir(),
                                "XDG_RUNTIME_DIR=" + sway.runtimeDir()};
   env.insert(env.end(), clientEnv.begin(), clientEnv.end());
+  // What an earlier client left, which another user could not write over.
+  unlink(output_.c_str());
+  unlink(ready.c_str());
   std::vector<char *> args, vars;
   for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
   args.push_back(nullptr);
