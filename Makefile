@@ -107,6 +107,17 @@ test-setup: build
 	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
+# The real inputsynth on this Mac's desktop, asked for by name only: `make test` never
+# starts it on a Mac (it would act on the user's own desktop and raise the
+# Accessibility prompt), and the macOS CI job runs this after `make test`.
+.PHONY: test-mac-desktop
+test-mac-desktop: build
+ifeq ($(UNAME),Darwin)
+	@tests/setup/mac_desktop.sh "$(BUILD)/inputsynth" "$(BUILD)/mac-desktop-test"
+else
+	@echo "test-mac-desktop: skipped, this is not a Mac (make test runs inputsynth on private desktops here)"
+endif
+
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
@@ -116,7 +127,28 @@ BUILD_DIRS = $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 clean:
 	rm -rf $(foreach dir,$(BUILD_DIRS),"$(dir)")
 
-# The Wayland desktop (README, Wayland desktop): the client libraries, the protocol
+# The program, its unit tests, its process tests and the corpus replay built against
+# another simdjson, from that release's sources: by default the major version that a
+# Mac gets from Homebrew, from the folder beside the clone. Skipped, saying so, where
+# the folder is not there. The build folder is inside the clone.
+SIMDJSON4_SOURCE ?= ../shared/simdjson-4.6.7
+SIMDJSON4_BUILD ?= build-simdjson4
+SIMDJSON4_TARGETS := inputsynth-sim unit_tests process_tests fuzz_replay
+
+TEST_SUITES += test-simdjson4
+BUILD_DIRS += $(SIMDJSON4_BUILD)
+.PHONY: test-simdjson4
+test-simdjson4: packages
+	@if [ ! -f "$(SIMDJSON4_SOURCE)/src/simdjson.cpp" ] && \
+	    [ ! -f "$(SIMDJSON4_SOURCE)/singleheader/simdjson.cpp" ]; then \
+	  echo "test-simdjson4: skipped, no simdjson source in $(SIMDJSON4_SOURCE) (SIMDJSON4_SOURCE=DIR names one)"; \
+	else \
+	  $(call configure,$(SIMDJSON4_BUILD),-DINPUTSYNTH_WERROR=ON "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON4_SOURCE)") && \
+	  cmake --build "$(SIMDJSON4_BUILD)" -j $(JOBS) --target $(SIMDJSON4_TARGETS) && \
+	  cd "$(SIMDJSON4_BUILD)" && ctest --output-on-failure -j $(JOBS) -L '^(unit|process|replay)$$'; \
+	fi
+
+# The Wayland desktop (docs/wayland.md): the client libraries, the protocol
 # descriptions of wayland-protocols and of wlroots (fetched from its source package),
 # and the headless sway and the terminal of its tests. `packages` and so every build
 # install them (and Xwayland, for the X clients of the tests); without them the rest
@@ -139,7 +171,7 @@ endif
 test-wayland: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L wayland
 
-# The Wayland rows (README, Wayland desktop): actions per second into a headless sway
+# The Wayland rows (docs/performance.md): actions per second into a headless sway
 # and characters per second typed into foot, against wtype; part of `make bench`.
 .PHONY: bench-wayland
 bench: bench-wayland
@@ -150,7 +182,7 @@ bench-wayland: build
 	  "$(BUILD)/bench/wayland-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/wayland.md"; \
 	else echo "bench-wayland: this build has no Wayland desktop"; fi
 
-# Benchmarks (README, Performance): per-command cost, throughput, start-up and the
+# Benchmarks (docs/performance.md): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
 BENCH_PACKAGES := libbenchmark-dev xdotool
 BENCH_RESULTS = $(BUILD)/bench-results
@@ -169,7 +201,7 @@ bench:
 	  --inputsynth $(BUILD)/inputsynth --commands-json $(BENCH_RESULTS)/commands.json \
 	  --work $(BENCH_RESULTS) | tee $(BENCH_RESULTS)/table.md
 
-# Hostile input (README, Checks): the sanitizer build and the fuzz target run by
+# Hostile input (docs/testing.md): the sanitizer build and the fuzz target run by
 # `make test`, and `make fuzz`, `make stress`, `make lint`; each in a build of its own.
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -250,7 +282,7 @@ lint: build
 	  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -j $(JOBS) \
 	  -I src -D INPUTSYNTH_STANDIN -U __APPLE__ src tools fuzz
 
-# Install (README, Install): the programs in $(PREFIX)/bin, their manual pages in
+# Install (docs/install.md): the programs in $(PREFIX)/bin, their manual pages in
 # $(PREFIX)/share/man/man1; DESTDIR stages the tree for a package.
 PREFIX ?= /usr/local
 
@@ -259,13 +291,14 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 # Instructions per command line, by kind, counted by callgrind (deterministic, unlike
-# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build.
+# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build,
+# BENCH_TRACE=/dev/null counts with the trace written.
 .PHONY: bench-instructions
 bench-instructions: build
 	@scripts/need-packages valgrind
 	bench/instructions-per-line "$(BUILD)/inputsynth-sim" $(if $(COMPARE),"$(COMPARE)")
 
-# Windows (README, Windows desktop): inputsynth.exe cross-built with mingw-w64 into
+# Windows (docs/windows.md): inputsynth.exe cross-built with mingw-w64 into
 # $(WINDOWS_BUILD), and its suite under Wine on a private Xvfb, in `make test`; where
 # mingw-w64 or Wine cannot be installed, test-windows says so and skips.
 WINDOWS_BUILD ?= build-windows
@@ -300,7 +333,7 @@ BUILD_DIRS += $(WINDOWS_BUILD)
 clean-windows:
 	rm -rf "$(WINDOWS_BUILD)"
 
-# The Windows figures (README, Windows desktop): actions and exact characters per second
+# The Windows figures (docs/performance.md): actions and exact characters per second
 # into Wine against a C program calling SendInput once per action; also in `make bench`.
 bench: bench-windows
 bench-windows: build
