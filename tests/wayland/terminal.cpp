@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -154,7 +155,11 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
   bool focused = false;
   while (!focused && std::chrono::steady_clock::now() < deadline) {
     if (ended(pid_)) {
-      failure_ = argv[0] + " ended at start (its log: " + log + ")";
+      // Its log goes with the compositor's folder: what it said is kept here.
+      std::ifstream in(log);
+      std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (said.size() > 400) said.erase(0, said.size() - 400);
+      failure_ = argv[0] + " ended at start, saying: " + said;
       return;
     }
     focused =
