@@ -24,9 +24,10 @@ constexpr uint32_t kXkbKeycodeOffset = 8;
 // How long an X client under Xwayland may take to read keys before a code that it
 // reads is lent anew: Xwayland compiles each keymap, and the client looks its keys up
 // in whatever keymap the server has when it gets to them. No Wayland client tells
-// when it got there, so this is a measured time (xterm under sway's Xwayland lost
-// characters of a long mixed text at 100 ms, none at 300), and it is paid only by a
-// text of more distinct characters than there are codes to lend.
+// when it got there, so this is a measured time (a fresh xterm under sway's Xwayland
+// read the first characters of a long mixed text wrong at 50 and 100 ms, none at 150;
+// twice that for a busy machine), and it is paid only by a text of more distinct
+// characters than there are codes to lend.
 constexpr auto kRelendPause = std::chrono::milliseconds(300);
 
 void upload(Keyboard &keyboard, const std::string &keymap) {
