@@ -72,11 +72,17 @@ class ToolkitWindow : public TextClient {
  public:
   ToolkitWindow(const Sway &sway, ClientKind kind) {
     output_ = sway.runtimeDir() + "/text";
-    std::string toolkit = kind == ClientKind::gtk ? "gtk" : "qt";
-    std::vector<std::string> env{"LANG=C.UTF-8", "WAYLAND_DISPLAY=" + sway.socket(),
-                                 "GDK_BACKEND=wayland", "QT_QPA_PLATFORM=wayland"};
-    start(sway, {INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", output_}, env,
-          "[title=\"text_window " + toolkit + "\"]", output_ + ".ready");
+    std::string toolkit = kind == ClientKind::qt ? "qt" : "gtk";
+    std::vector<std::string> argv, env{"LANG=C.UTF-8"};
+    if (kind == ClientKind::gtkX11) {
+      argv = sway.asItsUser();
+      env.insert(env.end(), {"DISPLAY=" + sway.xDisplay(), "GDK_BACKEND=x11"});
+    } else {
+      env.insert(env.end(), {"WAYLAND_DISPLAY=" + sway.socket(), "GDK_BACKEND=wayland",
+                             "QT_QPA_PLATFORM=wayland"});
+    }
+    argv.insert(argv.end(), {INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", output_});
+    start(sway, argv, env, "[title=\"text_window " + toolkit + "\"]", output_ + ".ready");
   }
 
   std::string typed(const std::string &expected, double seconds) override {
@@ -109,6 +115,8 @@ const char *clientName(ClientKind kind) {
       return "GTK3";
     case ClientKind::qt:
       return "Qt5";
+    case ClientKind::gtkX11:
+      return "GTK3 under Xwayland";
   }
   return "";
 }

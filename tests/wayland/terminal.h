@@ -1,6 +1,7 @@
 // Real clients for the tests, each writing what was typed into it to a file: foot, a
 // Wayland terminal, and xterm under sway's Xwayland, whose shells write the bytes
-// they read; and a GTK3 or Qt5 text widget on Wayland (tests/clients/text_window.py).
+// they read; and a GTK3 or Qt5 text widget on Wayland, and a GTK3 one under Xwayland
+// (tests/clients/text_window.py).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 
 namespace wltest {
 
-enum class ClientKind { foot, xterm, gtk, qt };
+enum class ClientKind { foot, xterm, gtk, qt, gtkX11 };
 const char *clientName(ClientKind kind);
 
 class TextClient {

@@ -530,8 +530,9 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
   void SetUp() override {
     kind_ = GetParam();
     bool terminal = kind_ == wltest::ClientKind::foot || kind_ == wltest::ClientKind::xterm;
-    sway_ = std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}},
-                                           kind_ == wltest::ClientKind::xterm);
+    bool x11 = kind_ == wltest::ClientKind::xterm || kind_ == wltest::ClientKind::gtkX11;
+    sway_ =
+        std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}}, x11);
     if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
     setenv("XDG_RUNTIME_DIR", sway_->runtimeDir().c_str(), 1);
     setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
@@ -568,7 +569,7 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
   }
 
   bool isToolkit() const {
-    return kind_ == wltest::ClientKind::gtk || kind_ == wltest::ClientKind::qt;
+    return kind_ != wltest::ClientKind::foot && kind_ != wltest::ClientKind::xterm;
   }
 
   wltest::ClientKind kind_{};
@@ -692,13 +693,16 @@ std::string testName(const ::testing::TestParamInfo<wltest::ClientKind> &param) 
       return "gtk";
     case wltest::ClientKind::qt:
       return "qt";
+    case wltest::ClientKind::gtkX11:
+      return "gtk_xwayland";
   }
   return "";
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, RealClient,
                          ::testing::Values(wltest::ClientKind::foot, wltest::ClientKind::gtk,
-                                           wltest::ClientKind::qt, wltest::ClientKind::xterm),
+                                           wltest::ClientKind::qt, wltest::ClientKind::xterm,
+                                           wltest::ClientKind::gtkX11),
                          testName);
 
 }  // namespace
