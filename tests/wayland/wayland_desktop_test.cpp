@@ -660,24 +660,16 @@ TEST_P(RealClient, LongMixedScriptTextArrivesExactlyAndKeysAfterIt) {
 // with Shift. In a text widget the click after it extends the selection from the
 // cursor to the end, so the last text replaces what the click selected.
 TEST_P(RealClient, ShiftHeldAcrossATextRidesOnTheKeyAndTheClickAfterIt) {
-  std::string lines, expected;
+  const std::string shift = "{\"t\":\"kd\",\"k\":56}\n" + txtLine("wörld ß") +
+                            "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n";
+  const std::string release = "{\"t\":\"ku\",\"k\":56}\n" + txtLine("!");
+  std::string lines = shift + release;
   if (isToolkit()) {
-    lines = txtLine("0123456789") +
-            "{\"t\":\"kd\",\"k\":115}\n{\"t\":\"ku\",\"k\":115}\n"  // Home
-            "{\"t\":\"kd\",\"k\":56}\n" +
-            txtLine("wörld ß") +
-            "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n"
-            "{\"t\":\"md\",\"x\":1000,\"y\":760}\n{\"t\":\"mu\",\"x\":1000,\"y\":760}\n"
-            "{\"t\":\"ku\",\"k\":56}\n" +
-            txtLine("!");
-    expected = "wörld ßA!";
-  } else {
-    lines = "{\"t\":\"kd\",\"k\":56}\n" + txtLine("wörld ß") +
-            "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n"
-            "{\"t\":\"ku\",\"k\":56}\n" +
-            txtLine("!");
-    expected = "wörld ßA!";
+    // Digits after the cursor (Home), for the click below all text to select.
+    lines = txtLine("0123456789") + "{\"t\":\"kd\",\"k\":115}\n{\"t\":\"ku\",\"k\":115}\n" + shift +
+            "{\"t\":\"md\",\"x\":1000,\"y\":760}\n{\"t\":\"mu\",\"x\":1000,\"y\":760}\n" + release;
   }
+  const std::string expected = "wörld ßA!";
   std::string typed = typeInto(lines, expected);
   SKIP_WHEN_CLIENT_CANNOT_RUN();
   EXPECT_EQ(difference(typed, expected), "");
