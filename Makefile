@@ -171,8 +171,10 @@ test-simdjson4: packages
 # The Wayland desktop (docs/wayland.md): the client libraries, the protocol
 # descriptions of wayland-protocols and of wlroots (fetched from its source package),
 # and the headless sway and the terminal of its tests. `packages` and so every build
-# install them; without them the rest builds and the Wayland tests are left out.
-WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot
+# install them (and Xwayland, for the X clients of the tests); without them the rest
+# builds and the Wayland tests are left out.
+WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot \
+  xwayland
 # Where cmake/wayland.cmake looks for them by default; the fetch writes nowhere else.
 WLR_PROTOCOLS := $(DEPS)/wlr-protocols
 

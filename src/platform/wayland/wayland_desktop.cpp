@@ -221,12 +221,6 @@ void moveTo(Compositor &compositor, CGPoint location, bool onlyIfElsewhere) {
   compositor.lastBox = *box;
 }
 
-// What a pointer event does with a modifier held must be seen with that modifier,
-// also just after a text, whose keymap knows none.
-void withHeldModifiers(Compositor &compositor) {
-  if (modifiersInEffect(compositor.keyboard)) useBaseKeymap(compositor.keyboard);
-}
-
 uint32_t evdevButton(CGMouseButton button) {
   switch (button) {
     case kCGMouseButtonRight:
@@ -241,7 +235,6 @@ uint32_t evdevButton(CGMouseButton button) {
 // A press or release happens where the event says: the pointer goes there first,
 // unless this process put it there already.
 void pressAt(Compositor &compositor, const EventData &event, bool down) {
-  withHeldModifiers(compositor);
   moveTo(compositor, event.location, true);
   uint32_t button = evdevButton(event.button);
   zwlr_virtual_pointer_v1_button(
@@ -316,7 +309,6 @@ void postScroll(Compositor &compositor, const EventData &event) {
   AxisMotion horizontal{0, 0};
   if (event.wheelCount >= 2) horizontal = axisMotion(compositor.carriedHorizontal, event.wheels[1]);
   if (vertical.pixels == 0 && horizontal.pixels == 0) return;
-  withHeldModifiers(compositor);
   uint32_t time = now();
   zwlr_virtual_pointer_v1_axis_source(compositor.pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
   scrollAxis(compositor, time, WL_POINTER_AXIS_VERTICAL_SCROLL, vertical);
@@ -344,9 +336,10 @@ WaylandDesktop::WaylandDesktop(const char *displayName)
   readSeatKeymap(compositor);
   if (!compositor.live() || !prepareKeyboard(compositor.keyboard, compositor.seatKeymap)) return;
 
+  compositor.keyboard.display = compositor.display;
   compositor.keyboard.device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
       compositor.keyboardManager, compositor.seat);
-  useBaseKeymap(compositor.keyboard);
+  uploadKeymap(compositor.keyboard);
   if (zwlr_virtual_pointer_manager_v1_get_version(compositor.pointerManager) >=
       ZWLR_VIRTUAL_POINTER_MANAGER_V1_CREATE_VIRTUAL_POINTER_WITH_OUTPUT_SINCE_VERSION) {
     // No output: absolute motion spans the whole layout.
