@@ -172,7 +172,7 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
     }
     focused =
         access(ready.c_str(), F_OK) == 0 &&
-        sway.command("'" + criteria + " focus'").find("\"success\": true") != std::string::npos;
+        sway.command(criteria + " focus").find("\"success\": true") != std::string::npos;
     if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!focused) failure_ = argv[0] + "'s window did not appear (its log: " + log + ")";
