@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "sim_run.h"
 
-extern char **environ;
-
 namespace {
+
+using child::Child;
+using child::spawnWith;
 
 const char kHolding[] = "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"md\",\"x\":10,\"y\":20,\"b\":1}\n";
 
@@ -47,44 +49,6 @@ class StalledTrace {
   bool made_ = false;
   int fd_ = -1;
 };
-
-// A child whose standard descriptors are as the row says: -1 closed, else that fd.
-struct Child {
-  pid_t pid = -1;
-  int status = 0;
-  // Waits for the end, 10 s at most; then ends the child and says false.
-  bool wait() {
-    for (int tries = 0; tries < 1000; ++tries) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return true;
-      usleep(10 * 1000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-  }
-};
-
-Child spawnWith(std::vector<std::string> argv, std::array<int, 3> fds) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd < 3; ++fd) {
-    int given = fds[static_cast<size_t>(fd)];
-    if (given < 0) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    } else if (given != fd) {
-      posix_spawn_file_actions_adddup2(&actions, given, fd);
-    }
-  }
-  std::vector<char *> args;
-  for (auto &arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  Child child;
-  if (posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    child.pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
 
 // Text enough to fill the trace's pipe many times over.
 std::string longText() {
