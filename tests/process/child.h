@@ -49,10 +49,20 @@ inline Child spawnWith(std::vector<std::string> argv, std::array<int, 3> fds) {
   std::vector<char *> args;
   for (auto &arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
+  // A broken pipe acts on the child as on a program started from a shell, whatever the
+  // test itself ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   Child child;
-  if (posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+  if (posix_spawn(&child.pid, args[0], &actions, &attributes, args.data(), environ) != 0) {
     child.pid = -1;
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
