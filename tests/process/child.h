@@ -131,9 +131,15 @@ class Controlled {
   void signal(int number) { kill(child_.pid, number); }
   // Whether the child ended within `seconds`; it is killed if not.
   bool wait(int seconds) {
+    if (ended_) return true;
     bool inTime = child_.wait(seconds);
     ended_ = true;  // reaped, in time or after the kill
     return inTime;
+  }
+  // Whether the child has ended by now; it is reaped if so.
+  bool ended() {
+    if (!ended_ && waitpid(child_.pid, &child_.status, WNOHANG) == child_.pid) ended_ = true;
+    return ended_;
   }
   bool exited() const { return WIFEXITED(child_.status); }
   // The exit status, or the signal that ended the child.
