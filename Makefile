@@ -21,6 +21,9 @@ X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev 
   xterm x11-xkb-utils xkb-data
 # Each desktop adds its packages here: `DESKTOP_PACKAGES += $(NAME_PACKAGES)`.
 DESKTOP_PACKAGES := $(X11_PACKAGES)
+# The toolkits of tests/clients/text_window.py, which the text tests type into.
+TEXT_CLIENT_PACKAGES := python3-gi gir1.2-gtk-3.0 python3-pyqt5 qtwayland5 python3-tk
+DESKTOP_PACKAGES += $(TEXT_CLIENT_PACKAGES)
 
 # On macOS the Homebrew formulae stand for the Debian packages (scripts/need-packages)
 # and the programs use Homebrew's simdjson; elsewhere simdjson's Debian source is
@@ -113,7 +116,7 @@ BUILD_DIRS = $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 clean:
 	rm -rf $(foreach dir,$(BUILD_DIRS),"$(dir)")
 
-# The Wayland desktop (README, Wayland desktop): the client libraries, the protocol
+# The Wayland desktop (docs/wayland.md): the client libraries, the protocol
 # descriptions of wayland-protocols and of wlroots (fetched from its source package),
 # and the headless sway and the terminal of its tests. `packages` and so every build
 # install them; without them the rest builds and the Wayland tests are left out.
@@ -134,7 +137,7 @@ endif
 test-wayland: build-tests
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L wayland
 
-# The Wayland rows (README, Wayland desktop): actions per second into a headless sway
+# The Wayland rows (docs/performance.md): actions per second into a headless sway
 # and characters per second typed into foot, against wtype; part of `make bench`.
 .PHONY: bench-wayland
 bench: bench-wayland
@@ -145,8 +148,8 @@ bench-wayland: build
 	  "$(BUILD)/bench/wayland-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/wayland.md"; \
 	else echo "bench-wayland: this build has no Wayland desktop"; fi
 
-# SIGTERM to exit after long text, on the simulator, X11 and Wayland (README, Release
-# guarantees); part of `make bench`.
+# SIGTERM to exit after long text, on the simulator, X11 and Wayland (docs/protocol.md,
+# release guarantees); part of `make bench`.
 .PHONY: bench-stop
 bench: bench-stop
 bench-stop: build
@@ -156,7 +159,7 @@ bench-stop: build
 	    tee "$(BENCH_RESULTS)/stop.md"; \
 	else echo "bench-stop: this build has no X11 desktop"; fi
 
-# Benchmarks (README, Performance): per-command cost, throughput, start-up and the
+# Benchmarks (docs/performance.md): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
 BENCH_PACKAGES := libbenchmark-dev xdotool
 BENCH_RESULTS = $(BUILD)/bench-results
@@ -175,7 +178,7 @@ bench:
 	  --inputsynth $(BUILD)/inputsynth --commands-json $(BENCH_RESULTS)/commands.json \
 	  --work $(BENCH_RESULTS) | tee $(BENCH_RESULTS)/table.md
 
-# Hostile input (README, Checks): the sanitizer build and the fuzz target run by
+# Hostile input (docs/testing.md): the sanitizer build and the fuzz target run by
 # `make test`, and `make fuzz`, `make stress`, `make lint`; each in a build of its own.
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -256,7 +259,7 @@ lint: build
 	  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 -j $(JOBS) \
 	  -I src -D INPUTSYNTH_STANDIN -U __APPLE__ src tools fuzz
 
-# Install (README, Install): the programs in $(PREFIX)/bin, their manual pages in
+# Install (docs/install.md): the programs in $(PREFIX)/bin, their manual pages in
 # $(PREFIX)/share/man/man1; DESTDIR stages the tree for a package.
 PREFIX ?= /usr/local
 
@@ -271,7 +274,7 @@ bench-instructions: build
 	@scripts/need-packages valgrind
 	bench/instructions-per-line "$(BUILD)/inputsynth-sim" $(if $(COMPARE),"$(COMPARE)")
 
-# Windows (README, Windows desktop): inputsynth.exe cross-built with mingw-w64 into
+# Windows (docs/windows.md): inputsynth.exe cross-built with mingw-w64 into
 # $(WINDOWS_BUILD), and its suite under Wine on a private Xvfb, in `make test`; where
 # mingw-w64 or Wine cannot be installed, test-windows says so and skips.
 WINDOWS_BUILD ?= build-windows
@@ -306,7 +309,7 @@ BUILD_DIRS += $(WINDOWS_BUILD)
 clean-windows:
 	rm -rf "$(WINDOWS_BUILD)"
 
-# The Windows figures (README, Windows desktop): actions and exact characters per second
+# The Windows figures (docs/performance.md): actions and exact characters per second
 # into Wine against a C program calling SendInput once per action; also in `make bench`.
 bench: bench-windows
 bench-windows: build

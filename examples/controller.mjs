@@ -12,7 +12,7 @@
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 
-// macOS virtual key codes (README, key codes).
+// macOS virtual key codes (docs/protocol.md, Key codes).
 const KEY_COMMAND = 55;
 const KEY_A = 0;
 

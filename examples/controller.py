@@ -17,7 +17,7 @@ import subprocess
 import sys
 import threading
 
-# macOS virtual key codes (README, key codes).
+# macOS virtual key codes (docs/protocol.md, Key codes).
 KEY_COMMAND = 55
 KEY_A = 0
 

@@ -8,23 +8,14 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "helper_lines.h"
+
 namespace {
 
-DWORD mainThread = 0;
 constexpr UINT kHeldQuery = WM_APP + 1;
-
-void logLine(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stdout, format, args);
-  va_end(args);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 const char *mouseName(WPARAM message) {
   switch (message) {
@@ -109,21 +100,11 @@ LRESULT CALLBACK onWindow(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
-DWORD WINAPI readCommands(void *) {
-  char line[256];
-  while (std::fgets(line, sizeof line, stdin) != nullptr) {
-    if (std::strncmp(line, "held", 4) == 0) PostThreadMessageW(mainThread, kHeldQuery, 0, 0);
-  }
-  PostThreadMessageW(mainThread, WM_QUIT, 0, 0);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   bool hooks = argc < 2 || std::strcmp(argv[1], "chars") != 0;
   _setmode(_fileno(stdout), _O_BINARY);
-  mainThread = GetCurrentThreadId();
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = onWindow;
@@ -142,7 +123,7 @@ int main(int argc, char **argv) {
   // The message queue exists now, so the reader's messages are not lost.
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  CreateThread(nullptr, 0, readCommands, nullptr, 0, nullptr);
+  readQueries("held", kHeldQuery);
   RECT frame{};
   GetWindowRect(window, &frame);
   logLine("ready %ld %ld %ld %ld focus %d", frame.left, frame.top, frame.right, frame.bottom,

@@ -114,6 +114,14 @@ bool isModifier(WindowsKey key) {
     case VK_RSHIFT:
     case VK_LCONTROL:
     case VK_RCONTROL:
+      return true;
+    default:
+      return opensMenu(key);
+  }
+}
+
+bool opensMenu(WindowsKey key) {
+  switch (key.virtualKey) {
     case VK_LMENU:
     case VK_RMENU:
     case VK_LWIN:

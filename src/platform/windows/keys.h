@@ -25,4 +25,8 @@ WindowsKey keyFor(CGKeyCode code);
 // Whether the key is one of Shift, Ctrl, Alt or the Windows key, left or right.
 bool isModifier(WindowsKey key);
 
+// Whether a tap of the key alone opens a menu: Alt the window's menu bar, the Windows
+// key the Start menu.
+bool opensMenu(WindowsKey key);
+
 }  // namespace platform::windows

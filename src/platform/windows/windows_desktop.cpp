@@ -22,8 +22,9 @@ namespace platform::windows {
 
 namespace {
 
-// A virtual key that no layout assigns: tapped before a lifted Alt or Windows key goes
-// up, so that its release opens neither the menu bar nor the Start menu.
+// A virtual key that no layout assigns: tapped while Alt or the Windows key is down, it
+// makes the key's release end a chord, which opens neither the menu bar nor the Start
+// menu.
 constexpr WORD kUnassignedVirtualKey = 0xE8;
 
 // The keys of Enter and Tab, which type line breaks and tabs in text.
@@ -35,6 +36,12 @@ constexpr WindowsKey kTab{0x0f, false, VK_TAB, 0};
 struct HeldKey {
   WindowsKey key;
   WORD virtualKey;
+  // Only modifiers went down since the system last saw this key go down: released now,
+  // an Alt or Windows key would reach it as a tap of its own.
+  bool bare = true;
+  // A text went in while the key was held: the system saw it go up before the text and
+  // down again after it, a press that the controller never made.
+  bool liftedForText = false;
 };
 
 }  // namespace
@@ -186,17 +193,41 @@ void postMouse(Session &session, const EventData &event) {
   }
 }
 
+// A key that is not a modifier went down: no held key is bare any more.
+void pressedOtherKey(Session &session) {
+  for (HeldKey &held : session.held) held.bare = false;
+}
+
+// The unassigned key tapped under the held keys: the release of any of them that comes
+// next ends a chord.
+void chordHeldKeys(Session &session) {
+  session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, true));
+  session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, false));
+  pressedOtherKey(session);
+}
+
 // Key-down, key-up and the flags-changed events of modifier keys alike: the event
 // knows whether it was created as a press. Held modifiers then ride on later input
 // through the system's own key state.
+//
+// An Alt or Windows key that a text lifted and pressed again, released with nothing
+// pressed since, would reach the system as a tap of that key alone and open a menu
+// that the controller never asked for: the release ends a chord instead. A tap that
+// the controller makes itself, with nothing between the press and the release, stays
+// a tap.
 void postKey(Session &session, const EventData &event) {
   WindowsKey key = keyFor(event.keyCode);
   if (key.scan == 0) return;
   auto found = std::find_if(session.held.begin(), session.held.end(),
                             [&](const HeldKey &held) { return held.key == key; });
   WORD virtualKey = found != session.held.end() ? found->virtualKey : virtualKeyFor(key);
-  if (event.keyDown && found == session.held.end()) session.held.push_back({key, virtualKey});
-  if (!event.keyDown && found != session.held.end()) session.held.erase(found);
+  if (event.keyDown) {
+    if (!isModifier(key)) pressedOtherKey(session);
+    if (found == session.held.end()) session.held.push_back({key, virtualKey});
+  } else if (found != session.held.end()) {
+    if (opensMenu(key) && found->bare && found->liftedForText) chordHeldKeys(session);
+    session.held.erase(found);
+  }
   session.inputs.push_back(keyInput(key, virtualKey, event.keyDown));
   session.send();
 }
@@ -223,24 +254,24 @@ void typeUnits(Session &session, std::u16string_view units) {
   }
 }
 
-// Held modifiers add nothing to text: ours go up around it and down again after it.
+// Held modifiers add nothing to text: ours go up around it and down again after it,
+// each lift and press ending a chord where a bare Alt or Windows key would make a tap.
 // The text comes with the press; its release carries the same text and types nothing.
 void postText(Session &session, const EventData &event) {
   if (!event.keyDown) return;
-  std::vector<HeldKey> lifted;
+  if (std::any_of(session.held.begin(), session.held.end(),
+                  [](const HeldKey &held) { return opensMenu(held.key) && held.bare; })) {
+    chordHeldKeys(session);
+  }
   for (const HeldKey &held : session.held) {
-    if (isModifier(held.key)) lifted.push_back(held);
-  }
-  if (!lifted.empty()) {
-    session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, true));
-    session.inputs.push_back(virtualKeyInput(kUnassignedVirtualKey, false));
-  }
-  for (const HeldKey &held : lifted) {
-    session.inputs.push_back(keyInput(held.key, held.virtualKey, false));
+    if (isModifier(held.key)) session.inputs.push_back(keyInput(held.key, held.virtualKey, false));
   }
   typeUnits(session, event.units);
-  for (const HeldKey &held : lifted) {
+  for (HeldKey &held : session.held) {
+    if (!isModifier(held.key)) continue;
     session.inputs.push_back(keyInput(held.key, held.virtualKey, true));
+    held.bare = true;
+    held.liftedForText = true;
   }
   session.send();
 }

@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""One window of a real toolkit with one focused multi-line text widget.
+
+The text tests type into it and read back what the toolkit made of the key events:
+after every change the widget's whole text is written to OUT (UTF-8, through OUT.tmp
+and a rename, so a reader never sees half a write), and OUT.ready is written once the
+widget has keyboard focus, so a test knows when typing can start.
+
+    text_window.py --toolkit gtk|qt|tk --out FILE
+
+The toolkit's own environment picks the display: DISPLAY, WAYLAND_DISPLAY,
+GDK_BACKEND=wayland|x11, QT_QPA_PLATFORM=wayland|xcb. The toolkits' bindings are the
+system's packages (python3-gi, python3-pyqt5, python3-tk), so the script runs under
+the system's interpreter, not whichever python3 comes first on PATH. Give it an
+XDG_RUNTIME_DIR of the test's own: Qt otherwise makes one under /tmp.
+"""
+
+import argparse
+import os
+import sys
+
+
+class Recorder:
+    """Writes the text and the ready mark the way the tests read them."""
+
+    def __init__(self, out):
+        self.out = out
+        self.ready_written = False
+
+    def text(self, text):
+        tmp = self.out + ".tmp"
+        with open(tmp, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        os.replace(tmp, self.out)
+
+    def focused(self):
+        if self.ready_written:
+            return
+        self.ready_written = True
+        self.text("")
+        with open(self.out + ".ready", "w", encoding="utf-8") as f:
+            f.write("ready\n")
+
+
+def run_gtk(rec):
+    import gi
+
+    gi.require_version("Gtk", "3.0")
+    from gi.repository import GLib, Gtk
+
+    window = Gtk.Window(title="text_window gtk")
+    window.set_default_size(900, 700)
+    window.move(0, 0)
+    window.connect("destroy", Gtk.main_quit)
+    scroller = Gtk.ScrolledWindow()
+    view = Gtk.TextView()
+    view.set_wrap_mode(Gtk.WrapMode.CHAR)
+    buffer = view.get_buffer()
+    pending = []
+
+    def flush():
+        pending.clear()
+        rec.text(buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True))
+        return False
+
+    def changed(_buffer):
+        # One write per burst of changes: the main loop idles between key events.
+        if not pending:
+            pending.append(GLib.idle_add(flush))
+
+    buffer.connect("changed", changed)
+    view.connect("focus-in-event", lambda *_: rec.focused() or False)
+    scroller.add(view)
+    window.add(scroller)
+    window.show_all()
+    view.grab_focus()
+    # Without a window manager GDK gives the window the X focus itself.
+    window.present()
+    Gtk.main()
+
+
+def run_qt(rec):
+    from PyQt5.QtCore import QTimer
+    from PyQt5.QtWidgets import QApplication, QPlainTextEdit
+
+    class Edit(QPlainTextEdit):
+        def focusInEvent(self, event):
+            super().focusInEvent(event)
+            rec.focused()
+
+    app = QApplication(sys.argv[:1])
+    edit = Edit()
+    edit.setWindowTitle("text_window qt")
+    edit.setLineWrapMode(QPlainTextEdit.WidgetWidth)
+    edit.resize(900, 700)
+    edit.move(0, 0)
+    timer = QTimer()
+    timer.setSingleShot(True)
+    timer.setInterval(0)
+    timer.timeout.connect(lambda: rec.text(edit.toPlainText()))
+    edit.textChanged.connect(timer.start)
+    edit.show()
+    edit.activateWindow()
+    edit.setFocus()
+    sys.exit(app.exec_())
+
+
+def run_tk(rec):
+    import tkinter
+
+    root = tkinter.Tk()
+    root.title("text_window tk")
+    root.geometry("900x700+0+0")
+    text = tkinter.Text(root, wrap="char", undo=False)
+    text.pack(fill="both", expand=True)
+    pending = []
+
+    def flush():
+        pending.clear()
+        rec.text(text.get("1.0", "end-1c"))
+
+    def modified(_event):
+        text.edit_modified(False)
+        if not pending:
+            pending.append(root.after_idle(flush))
+
+    text.bind("<<Modified>>", modified)
+    text.bind("<FocusIn>", lambda _event: rec.focused())
+
+    def take_focus():
+        # Without a window manager nothing else gives the window the X focus.
+        text.focus_force()
+
+    root.after(50, take_focus)
+    root.mainloop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--toolkit", choices=("gtk", "qt", "tk"), required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    rec = Recorder(args.out)
+    {"gtk": run_gtk, "qt": run_qt, "tk": run_tk}[args.toolkit](rec)
+
+
+if __name__ == "__main__":
+    main()
