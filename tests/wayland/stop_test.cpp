@@ -13,14 +13,12 @@
 #include <vector>
 
 #include "../process/child.h"
+#include "../process/ending_rows.h"
 #include "observer.h"
 #include "platform/evdev_codes.h"
 #include "sway.h"
 
 namespace {
-
-using child::Child;
-using child::spawnWith;
 
 constexpr double kReplyLimit = 10;  // seconds
 const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1024, 768}};
@@ -136,122 +134,38 @@ TEST_F(WaylandStop, AKilledRunLeavesNothingHeld) {
   expectNothingHeld();
 }
 
-struct SilentCase {
-  const char *name;
-  std::vector<int> signals;  // none: the input ends
-  bool exited;
-  int status;           // exit status, or the signal that ended the process
-  const char *logLine;  // what --log says; null: nothing of a time limit
-};
-
-void PrintTo(const SilentCase &row, std::ostream *out) { *out << row.name; }
-
 class WaylandSilentCompositor : public WaylandStop,
-                                public ::testing::WithParamInterface<SilentCase> {};
+                                public ::testing::WithParamInterface<ending::SilentCase> {};
 
 // The compositor stopped (SIGSTOP) with input held: the final round trip is not
 // answered, and the process leaves the compositor behind once the time limit is out.
 TEST_P(WaylandSilentCompositor, TheProcessEndsAnyway) {
-  const SilentCase &row = GetParam();
   auto process = start();
   send(*process, kHolding);
-  kill(sway_->pid(), SIGSTOP);
-  if (row.signals.empty()) process->closeInput();
-  for (int signal : row.signals) {
-    process->signal(signal);
-    usleep(50 * 1000);  // the same signal twice before it is taken would be one
-  }
-  bool ended = process->wait(15);
-  kill(sway_->pid(), SIGCONT);
-  ASSERT_TRUE(ended) << "the process did not end";
-  EXPECT_EQ(process->exited(), row.exited);
-  EXPECT_EQ(process->status(), row.status);
-  std::string err = process->err();
-  if (row.logLine != nullptr) {
-    EXPECT_NE(err.find(row.logLine), std::string::npos) << err;
-  } else {
-    EXPECT_EQ(err.find("did not answer"), std::string::npos) << err;
-  }
+  ending::endWithTheServerStopped(*process, GetParam(), sway_->pid());
 }
 
-const SilentCase kSilent[] = {
-    {"TERM",
-     {SIGTERM},
-     false,
-     SIGTERM,
-     "inputsynth: stop: the desktop did not answer within 500 ms; exiting without it"},
-    {"TERM_twice", {SIGTERM, SIGTERM}, false, SIGTERM, nullptr},
-    {"end_of_input",
-     {},
-     true,
-     3,
-     "inputsynth: final release: the desktop did not answer within 5000 ms; exiting without "
-     "it"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Stop, WaylandSilentCompositor, ::testing::ValuesIn(kSilent),
-                         [](const ::testing::TestParamInfo<SilentCase> &param) {
+INSTANTIATE_TEST_SUITE_P(Stop, WaylandSilentCompositor, ::testing::ValuesIn(ending::kSilent),
+                         [](const ::testing::TestParamInfo<ending::SilentCase> &param) {
                            return std::string(param.param.name);
                          });
 
-struct StartCase {
-  const char *name;
-  int closed;       // the standard descriptor the process starts without; -1 none
-  bool readerGone;  // the reader of standard output went away before the start
-};
-
-void PrintTo(const StartCase &row, std::ostream *out) { *out << row.name; }
-
-class WaylandStart : public WaylandStop, public ::testing::WithParamInterface<StartCase> {};
+class WaylandStart : public WaylandStop, public ::testing::WithParamInterface<ending::StartCase> {};
 
 // Started without a standard descriptor, the compositor's connection would take its
 // number; started with the reader gone, "ready" would meet SIGPIPE.
 TEST_P(WaylandStart, TheCommandsAreCarriedOutAndTheProcessEnds) {
-  const StartCase &row = GetParam();
-  int in[2], replies[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(replies, O_CLOEXEC), 0);
-  int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (row.readerGone) close(replies[0]);
-  std::array<int, 3> fds{in[0], row.readerGone ? replies[1] : sink, sink};
-  if (row.closed >= 0) fds[static_cast<size_t>(row.closed)] = -1;
-  Child run = spawnWith({INPUTSYNTH_PATH, "--log"}, fds);
-  for (int fd : {in[0], sink, replies[1]}) close(fd);
-  if (!row.readerGone) close(replies[0]);
-  ASSERT_GT(run.pid, 0);
-  if (row.closed != STDIN_FILENO) {
-    EXPECT_TRUE(waitForDevices());
-    std::string lines =
-        "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"zz\"}\n{\"t\":\"ku\",\"k\":56}\n{\"t\":\"chk\"}\n";
-    ASSERT_EQ(write(in[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  }
-  close(in[1]);
-  ASSERT_TRUE(run.wait(10)) << "the process did not end";
-
-  ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
-  EXPECT_EQ(WEXITSTATUS(run.status), 0);
-  std::vector<wltest::Seen> keys;
+  const ending::StartCase &row = GetParam();
+  EXPECT_EQ(ending::runStarted(row, INPUTSYNTH_PATH, [&] { EXPECT_TRUE(waitForDevices()); }), 0);
+  std::vector<bool> presses;
   for (const wltest::Seen &seen : observer_->take()) {
-    if (seen.kind == wltest::Seen::key && seen.code == KEY_LEFTSHIFT) keys.push_back(seen);
+    if (seen.kind == wltest::Seen::key && seen.code == KEY_LEFTSHIFT) presses.push_back(seen.press);
   }
-  if (row.closed == STDIN_FILENO) {
-    EXPECT_TRUE(keys.empty()) << "commands were read from somewhere";
-  } else {
-    ASSERT_EQ(keys.size(), 2u) << "Shift was not pressed and released";
-    EXPECT_TRUE(keys[0].press);
-    EXPECT_FALSE(keys[1].press);
-  }
+  ending::expectShiftPressedAndReleased(row, presses);
 }
 
-const StartCase kStarts[] = {
-    {"input_closed", STDIN_FILENO, false},
-    {"output_closed", STDOUT_FILENO, false},
-    {"error_closed", STDERR_FILENO, false},
-    {"reader_gone", -1, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Stop, WaylandStart, ::testing::ValuesIn(kStarts),
-                         [](const ::testing::TestParamInfo<StartCase> &param) {
+INSTANTIATE_TEST_SUITE_P(Stop, WaylandStart, ::testing::ValuesIn(ending::kStarts),
+                         [](const ::testing::TestParamInfo<ending::StartCase> &param) {
                            return std::string(param.param.name);
                          });
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../process/child.h"
+#include "../process/ending_rows.h"
 #include "observer.h"
 #include "xvfb.h"
 
@@ -23,9 +24,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-using child::Child;
-using child::spawnWith;
 
 constexpr double kReplyLimit = 10;  // seconds
 const std::string kReady = R"({"t":"ready","accessibility":true})";
@@ -109,62 +107,19 @@ TEST_F(X11Stop, ASignalStopsLongTextAndGivesEverythingBack) {
   expectNothingLeft();
 }
 
-struct SilentCase {
-  const char *name;
-  std::vector<int> signals;  // none: the input ends
-  bool exited;
-  int status;           // exit status, or the signal that ended the process
-  const char *logLine;  // what --log says; null: nothing of a time limit
-};
-
-void PrintTo(const SilentCase &row, std::ostream *out) { *out << row.name; }
-
-class X11SilentServer : public X11Stop, public ::testing::WithParamInterface<SilentCase> {};
+class X11SilentServer : public X11Stop, public ::testing::WithParamInterface<ending::SilentCase> {};
 
 // The server stopped (SIGSTOP) with input held: the final release is not taken, and the
 // process leaves the server behind once the time limit is out. Before, it waited for
 // the server for ever, deaf to every signal.
 TEST_P(X11SilentServer, TheProcessEndsAnyway) {
-  const SilentCase &row = GetParam();
   auto process = start();
   send(*process, kHolding);
-  kill(server_->pid(), SIGSTOP);
-  if (row.signals.empty()) process->closeInput();
-  for (int signal : row.signals) {
-    process->signal(signal);
-    usleep(50 * 1000);  // the same signal twice before it is taken would be one
-  }
-  // The server goes on only once the process has ended, or has been killed for hanging.
-  bool ended = process->wait(15);
-  kill(server_->pid(), SIGCONT);
-  ASSERT_TRUE(ended) << "the process did not end";
-  EXPECT_EQ(process->exited(), row.exited);
-  EXPECT_EQ(process->status(), row.status);
-  std::string err = process->err();
-  if (row.logLine != nullptr) {
-    EXPECT_NE(err.find(row.logLine), std::string::npos) << err;
-  } else {
-    EXPECT_EQ(err.find("did not answer"), std::string::npos) << err;
-  }
+  ending::endWithTheServerStopped(*process, GetParam(), server_->pid());
 }
 
-const SilentCase kSilent[] = {
-    {"TERM",
-     {SIGTERM},
-     false,
-     SIGTERM,
-     "inputsynth: stop: the desktop did not answer within 500 ms; exiting without it"},
-    {"TERM_twice", {SIGTERM, SIGTERM}, false, SIGTERM, nullptr},
-    {"end_of_input",
-     {},
-     true,
-     3,
-     "inputsynth: final release: the desktop did not answer within 5000 ms; exiting without "
-     "it"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Stop, X11SilentServer, ::testing::ValuesIn(kSilent),
-                         [](const ::testing::TestParamInfo<SilentCase> &param) {
+INSTANTIATE_TEST_SUITE_P(Stop, X11SilentServer, ::testing::ValuesIn(ending::kSilent),
+                         [](const ::testing::TestParamInfo<ending::SilentCase> &param) {
                            return std::string(param.param.name);
                          });
 
@@ -224,64 +179,23 @@ TEST_F(X11Stop, TheNextStartRepairsWhatAKilledRunLeft) {
   EXPECT_EQ(seen.substr(seen.size() - std::min(seen.size(), text.size())), text);
 }
 
-struct StartCase {
-  const char *name;
-  int closed;       // the standard descriptor the process starts without; -1 none
-  bool readerGone;  // the reader of standard output went away before the start
-};
-
-void PrintTo(const StartCase &row, std::ostream *out) { *out << row.name; }
-
-class X11Start : public X11Stop, public ::testing::WithParamInterface<StartCase> {};
+class X11Start : public X11Stop, public ::testing::WithParamInterface<ending::StartCase> {};
 
 // Started without a standard descriptor, the display connection would take its number:
 // replies, log lines or reads would go to the server's socket. Started with the reader
 // gone, "ready" would meet SIGPIPE. Either way the commands are carried out.
 TEST_P(X11Start, TheCommandsAreCarriedOutAndTheProcessEnds) {
-  const StartCase &row = GetParam();
-  std::string input = "stop-test-" + std::to_string(getpid()) + ".in";
-  FILE *file = std::fopen(input.c_str(), "w");
-  std::fputs("{\"t\":\"kd\",\"k\":56}\n{\"t\":\"zz\"}\n{\"t\":\"ku\",\"k\":56}\n{\"t\":\"chk\"}\n",
-             file);
-  std::fclose(file);
-  int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
-  int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int replies[2];
-  ASSERT_EQ(pipe2(replies, O_CLOEXEC), 0);
-  if (row.readerGone) close(replies[0]);
-  std::array<int, 3> fds{in, row.readerGone ? replies[1] : sink, sink};
-  if (row.closed >= 0) fds[static_cast<size_t>(row.closed)] = -1;
-  Child run = spawnWith({INPUTSYNTH_PATH, "--log"}, fds);
-  for (int fd : {in, sink, replies[1]}) close(fd);
-  if (!row.readerGone) close(replies[0]);
-  unlink(input.c_str());
-  ASSERT_GT(run.pid, 0);
-  ASSERT_TRUE(run.wait(10)) << "the process did not end";
-
-  ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
-  EXPECT_EQ(WEXITSTATUS(run.status), 0);
-  std::vector<xtest::Seen> keys;
+  const ending::StartCase &row = GetParam();
+  EXPECT_EQ(ending::runStarted(row, INPUTSYNTH_PATH, [] {}), 0);
+  std::vector<bool> presses;
   for (const xtest::Seen &seen : observer_->take()) {
-    if (seen.kind == xtest::Seen::rawKey) keys.push_back(seen);
+    if (seen.kind == xtest::Seen::rawKey) presses.push_back(seen.press);
   }
-  if (row.closed == STDIN_FILENO) {
-    EXPECT_TRUE(keys.empty()) << "commands were read from somewhere";
-  } else {
-    ASSERT_EQ(keys.size(), 2u) << "Shift was not pressed and released";
-    EXPECT_TRUE(keys[0].press);
-    EXPECT_FALSE(keys[1].press);
-  }
+  ending::expectShiftPressedAndReleased(row, presses);
 }
 
-const StartCase kStarts[] = {
-    {"input_closed", STDIN_FILENO, false},
-    {"output_closed", STDOUT_FILENO, false},
-    {"error_closed", STDERR_FILENO, false},
-    {"reader_gone", -1, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Stop, X11Start, ::testing::ValuesIn(kStarts),
-                         [](const ::testing::TestParamInfo<StartCase> &param) {
+INSTANTIATE_TEST_SUITE_P(Stop, X11Start, ::testing::ValuesIn(ending::kStarts),
+                         [](const ::testing::TestParamInfo<ending::StartCase> &param) {
                            return std::string(param.param.name);
                          });
 
