@@ -19,6 +19,14 @@ extern char **environ;
 
 namespace child {
 
+// A pipe whose ends no child inherits unless it is given them (pipe2 is not on macOS).
+inline bool closeOnExecPipe(int fds[2]) {
+  if (pipe(fds) != 0) return false;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
 // A child whose standard descriptors are as the row says: -1 closed, else that fd.
 struct Child {
   pid_t pid = -1;
@@ -75,7 +83,7 @@ class Controlled {
   Controlled(std::vector<std::string> argv, const std::string &errPath) : errPath_(errPath) {
     ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    if (!closeOnExecPipe(in) || !closeOnExecPipe(out)) return;
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     child_ = spawnWith(std::move(argv), {in[0], out[1], err});
     close(in[0]);

@@ -87,7 +87,7 @@ inline const StartCase kStarts[] = {
 inline int runStarted(const StartCase &row, const std::string &program,
                       const std::function<void()> &started) {
   int in[2], replies[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0) return -1;
+  if (!child::closeOnExecPipe(in) || !child::closeOnExecPipe(replies)) return -1;
   int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (row.readerGone) close(replies[0]);
   std::array<int, 3> fds{in[0], row.readerGone ? replies[1] : sink, sink};

@@ -71,7 +71,7 @@ TEST_P(SilentDesktop, TheProcessEndsAnyway) {
   StalledTrace trace;
   ASSERT_TRUE(trace.made());
   int input[2];
-  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_TRUE(child::closeOnExecPipe(input));
   std::string log = proc::tracePath() + ".log";
   int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
