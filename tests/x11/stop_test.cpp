@@ -107,6 +107,22 @@ TEST_F(X11Stop, ASignalStopsLongTextAndGivesEverythingBack) {
   expectNothingLeft();
 }
 
+// A signal while the end of input waits for the pacing of a lent keycode (the model
+// reader of 1 ms a character is far behind after long ASCII text): the keycode goes
+// back at once. Before, the signal changed nothing: 100 s after the end of input.
+TEST_F(X11Stop, ASignalCutsTheWaitOfTheEndShort) {
+  auto process = start();
+  send(*process, typing(std::string(100000, 'a') + "\u263a"));
+  process->closeInput();
+  usleep(1000 * 1000);
+  if (process->ended()) GTEST_SKIP() << "the end of input no longer waits long enough to signal it";
+  process->signal(SIGTERM);
+  ASSERT_TRUE(process->wait(10)) << "the process did not end";
+  EXPECT_FALSE(process->exited());
+  EXPECT_EQ(process->status(), SIGTERM);
+  expectNothingLeft();
+}
+
 class X11SilentServer : public X11Stop, public ::testing::WithParamInterface<ending::SilentCase> {};
 
 // The server stopped (SIGSTOP) with input held: the final release is not taken, and the
