@@ -111,12 +111,11 @@ std::string limitLine(const char *phase, std::chrono::milliseconds limit) {
 bool waitForInput(int fd) {
   sigset_t open;
   sigprocmask(SIG_BLOCK, &caught, &open);
-  int ready = -1;
   while (!platform::stopping) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
-    ready = pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &open);
+    int ready = pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &open);
     if (ready >= 0 || errno != EINTR) break;
   }
   // A signal that came with the input is handled here, as the mask opens.
