@@ -107,6 +107,17 @@ test-setup: build
 	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
+# The real inputsynth on this Mac's desktop, asked for by name only: `make test` never
+# starts it on a Mac (it would act on the user's own desktop and raise the
+# Accessibility prompt), and the macOS CI job runs this after `make test`.
+.PHONY: test-mac-desktop
+test-mac-desktop: build
+ifeq ($(UNAME),Darwin)
+	@tests/setup/mac_desktop.sh "$(BUILD)/inputsynth" "$(BUILD)/mac-desktop-test"
+else
+	@echo "test-mac-desktop: skipped, this is not a Mac (make test runs inputsynth on private desktops here)"
+endif
+
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
@@ -115,6 +126,27 @@ BUILD_DIRS = $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 clean:
 	rm -rf $(foreach dir,$(BUILD_DIRS),"$(dir)")
+
+# The program, its unit tests, its process tests and the corpus replay built against
+# another simdjson, from that release's sources: by default the major version that a
+# Mac gets from Homebrew, from the folder beside the clone. Skipped, saying so, where
+# the folder is not there. The build folder is inside the clone.
+SIMDJSON4_SOURCE ?= ../shared/simdjson-4.6.7
+SIMDJSON4_BUILD ?= build-simdjson4
+SIMDJSON4_TARGETS := inputsynth-sim unit_tests process_tests fuzz_replay
+
+TEST_SUITES += test-simdjson4
+BUILD_DIRS += $(SIMDJSON4_BUILD)
+.PHONY: test-simdjson4
+test-simdjson4: packages
+	@if [ ! -f "$(SIMDJSON4_SOURCE)/src/simdjson.cpp" ] && \
+	    [ ! -f "$(SIMDJSON4_SOURCE)/singleheader/simdjson.cpp" ]; then \
+	  echo "test-simdjson4: skipped, no simdjson source in $(SIMDJSON4_SOURCE) (SIMDJSON4_SOURCE=DIR names one)"; \
+	else \
+	  $(call configure,$(SIMDJSON4_BUILD),-DINPUTSYNTH_WERROR=ON "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON4_SOURCE)") && \
+	  cmake --build "$(SIMDJSON4_BUILD)" -j $(JOBS) --target $(SIMDJSON4_TARGETS) && \
+	  cd "$(SIMDJSON4_BUILD)" && ctest --output-on-failure -j $(JOBS) -L '^(unit|process|replay)$$'; \
+	fi
 
 # The Wayland desktop (docs/wayland.md): the client libraries, the protocol
 # descriptions of wayland-protocols and of wlroots (fetched from its source package),
@@ -268,7 +300,8 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 # Instructions per command line, by kind, counted by callgrind (deterministic, unlike
-# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build.
+# timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build,
+# BENCH_TRACE=/dev/null counts with the trace written.
 .PHONY: bench-instructions
 bench-instructions: build
 	@scripts/need-packages valgrind

@@ -3,6 +3,10 @@
 #include <simdjson.h>
 #include <unistd.h>
 
+#ifdef __APPLE__
+#include <sys/sysctl.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -335,6 +339,12 @@ void x11TextRows(const Options &options, std::vector<Row> &rows, std::vector<std
 }
 
 std::string cpuModel() {
+#ifdef __APPLE__
+  // macOS has no /proc: the kernel names the processor.
+  char name[256] = {};
+  size_t size = sizeof name - 1;
+  if (sysctlbyname("machdep.cpu.brand_string", name, &size, nullptr, 0) == 0) return name;
+#endif
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line;
   while (std::getline(cpuinfo, line)) {

@@ -6,7 +6,7 @@
 set(INPUTSYNTH_WAYLAND OFF)
 set(INPUTSYNTH_WLR_PROTOCOLS "${CMAKE_CURRENT_SOURCE_DIR}/.deps/wlr-protocols" CACHE PATH
   "the wlroots protocol descriptions (scripts/fetch-wlr-protocols)")
-if(APPLE OR WIN32)
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 find_package(PkgConfig QUIET)

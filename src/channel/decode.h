@@ -23,7 +23,11 @@ class Decoder {
   std::string_view lastLine() const { return {padded_.data(), lastLength_}; }
 
  private:
+  // Why a line was refused before the parser saw it (reader_limits.h).
+  enum class Refusal { kNone, kByteOrderMark, kIntegerBeyondRange };
+
   simdjson::dom::parser parser_;
+  Refusal refusal_ = Refusal::kNone;
   simdjson::error_code error_ = simdjson::SUCCESS;
   simdjson::dom::element_type rootType_ = simdjson::dom::element_type::OBJECT;
   std::vector<char> padded_;  // the line, followed by the padding the parser reads past it

@@ -1,9 +1,10 @@
 // The diagnostic lines of --log: where in the input, what happened, what was done.
 #include "channel/diagnostics.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
+
+#include "json/number.h"
 
 namespace channel {
 
@@ -95,10 +96,14 @@ std::string describe(simdjson::dom::element value) {
       return std::to_string(value.get_int64().value_unsafe());
     case simdjson::dom::element_type::UINT64:
       return std::to_string(value.get_uint64().value_unsafe());
+#ifdef INPUTSYNTH_SIMDJSON_BIGINT_ELEMENT
+    case simdjson::dom::element_type::BIGINT:
+      return "an integer beyond 64 bits";
+#endif
     case simdjson::dom::element_type::DOUBLE: {
-      char digits[32];
-      auto end = std::to_chars(digits, digits + sizeof digits, value.get_double().value_unsafe());
-      return std::string(digits, end.ptr);
+      std::string digits;
+      json::appendNumber(digits, value.get_double().value_unsafe());
+      return digits;
     }
   }
   return "a value";

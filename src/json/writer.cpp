@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "json/number.h"
+
 namespace json {
 
 void appendString(std::string &out, std::string_view value) {
@@ -93,9 +95,7 @@ ObjectWriter &ObjectWriter::number(std::string_view member, double value) {
     out_ += "null";
     return *this;
   }
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out_.append(buffer, result.ptr);
+  appendNumber(out_, value);
   return *this;
 }
 

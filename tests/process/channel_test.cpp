@@ -10,7 +10,7 @@
 
 namespace {
 
-using proc::runSim;
+using testproc::runSim;
 
 // A reply line's members, read whatever their order; fails on anything else.
 struct Reply {
@@ -32,7 +32,7 @@ Reply parseReply(const std::string &line) {
 }
 
 // The trace without the accessibility checks: what was posted.
-std::vector<std::string> postedEvents(const proc::SimRun &run) {
+std::vector<std::string> postedEvents(const testproc::SimRun &run) {
   std::vector<std::string> posted;
   for (const auto &line : run.trace) {
     if (line.rfind("{\"ax\"", 0) != 0) posted.push_back(line);
@@ -140,8 +140,8 @@ TEST(Channel, PhysicalFlagsRideOnPostedEvents) {
 }
 
 TEST(Channel, ControllerGoneFromStandardOutputDoesNotEndTheProcess) {
-  std::string trace = proc::tracePath();
-  proc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace});
+  std::string trace = testproc::tracePath();
+  testproc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace});
   bool ok = false;
   EXPECT_EQ(parseReply(process.readLine(10, ok)).t, "ready");
   process.closeOutput();
@@ -149,7 +149,7 @@ TEST(Channel, ControllerGoneFromStandardOutputDoesNotEndTheProcess) {
   auto outcome = process.finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
-  auto lines = proc::splitLines(proc::readFile(trace));
+  auto lines = testproc::splitLines(testproc::readFile(trace));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), R"({"type":5,"flags":0,"x":3,"y":4,"button":0,"click":0,"dx":0,"dy":0})");
   unlink(trace.c_str());

@@ -14,11 +14,11 @@
 
 namespace {
 
-using proc::runSim;
+using testproc::runSim;
 
-proc::Outcome runBare(std::vector<std::string> options, const std::string &input) {
+testproc::Outcome runBare(std::vector<std::string> options, const std::string &input) {
   options.insert(options.begin(), INPUTSYNTH_SIM_PATH);
-  return proc::run(options, input);
+  return testproc::run(options, input);
 }
 
 TEST(SimCommandLine, HelpAndVersionAnswerOnStandardOutputAndExitZero) {
@@ -89,7 +89,7 @@ TEST(SimCommandLine, NoTraceUnlessAskedAndStandardErrorWhenAskedFor) {
       "{\"ax\":\"quiet\"}\n";
   auto quiet = runBare({}, input);
   EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(proc::splitLines(quiet.out).size(), 2u);
+  EXPECT_EQ(testproc::splitLines(quiet.out).size(), 2u);
   for (const char *where : {"-", "/dev/stderr"}) {
     for (bool attached : {false, true}) {
       auto options = attached ? std::vector<std::string>{std::string("--trace=") + where}
@@ -153,7 +153,7 @@ TEST(SimCommandLine, AnUnreadStandardErrorCannotStallTheController) {
 }
 
 // The trace without the accessibility checks: what was posted.
-std::vector<std::string> posted(const proc::SimRun &run) {
+std::vector<std::string> posted(const testproc::SimRun &run) {
   std::vector<std::string> events;
   for (const auto &line : run.trace) {
     if (line.rfind("{\"ax\"", 0) != 0) events.push_back(line);

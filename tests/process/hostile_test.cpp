@@ -235,7 +235,7 @@ std::vector<Row> wrongTypeRows() {
 }
 
 void expectRow(const Row &row) {
-  auto run = proc::runSim(kOptions, row.line + "\n" + R"({"t":"chk"})" + "\n");
+  auto run = testproc::runSim(kOptions, row.line + "\n" + R"({"t":"chk"})" + "\n");
   SCOPED_TRACE(row.what);
   EXPECT_TRUE(run.outcome.exited);
   EXPECT_EQ(run.outcome.status, 0);
@@ -269,7 +269,7 @@ TEST(HostileLines, OneStreamOfThemAllKeepsServing) {
       statuses += row.statuses;
     }
   }
-  auto run = proc::runSim(kOptions, input);
+  auto run = testproc::runSim(kOptions, input);
   EXPECT_TRUE(run.outcome.exited);
   EXPECT_EQ(run.outcome.status, 0);
   EXPECT_EQ(run.outcome.err, "");

@@ -27,6 +27,10 @@ const Logged kLogged[] = {
     {R"({"t":"chk",})", {R"(dropped, not one JSON text: {"t":"chk",})"}},
     {R"({"t":"mv","x":18446744073709551616})",
      {R"(dropped, a number beyond range (an integer outside [-2^63, 2^64), or past a 64-bit float) or not a JSON number: {"t":"mv","x":18446744073709551616})"}},
+    {R"({"t":"mv","x":-9223372036854775809})",
+     {R"(dropped, a number beyond range (an integer outside [-2^63, 2^64), or past a 64-bit float) or not a JSON number: {"t":"mv","x":-9223372036854775809})"}},
+    {"\xEF\xBB\xBF{\"t\":\"chk\"}",
+     {"dropped, a byte-order mark (U+FEFF) before the text: \xEF\xBB\xBF{\"t\":\"chk\"}"}},
     {R"({"t":"txt","s":"\ud800"})",
      {R"(dropped, a string escape that is not valid (half a surrogate pair, say): {"t":"txt","s":"\ud800"})"}},
     {"{\"t\":\"txt\",\"s\":\"a\x01\"}",
@@ -75,11 +79,11 @@ std::vector<std::string> expectedLog(size_t firstLine) {
 TEST(Log, EveryDroppedLineAndDefaultedMemberNamesItsLine) {
   std::string input;
   for (const Logged &row : kLogged) input += row.line + "\n";
-  auto run = proc::runSim({"--log"}, input);
-  EXPECT_EQ(proc::splitLines(run.outcome.err), expectedLog(1));
+  auto run = testproc::runSim({"--log"}, input);
+  EXPECT_EQ(testproc::splitLines(run.outcome.err), expectedLog(1));
   EXPECT_EQ(run.outcome.status, 0);
   // What the lines do is the same as without --log.
-  auto quiet = proc::runSim({}, input);
+  auto quiet = testproc::runSim({}, input);
   EXPECT_EQ(run.replies, quiet.replies);
   EXPECT_EQ(run.trace, quiet.trace);
   EXPECT_EQ(quiet.outcome.err, "");
@@ -88,8 +92,8 @@ TEST(Log, EveryDroppedLineAndDefaultedMemberNamesItsLine) {
 TEST(Log, AnOverlongLineCountsAsALine) {
   std::string input = std::string(1 << 20, ' ') + "x\n" + kLogged[1].line + "\n" +
                       std::string(2 << 20, 'x');  // the last, without its line feed
-  auto run = proc::runSim({"--log"}, input);
-  EXPECT_EQ(proc::splitLines(run.outcome.err),
+  auto run = testproc::runSim({"--log"}, input);
+  EXPECT_EQ(testproc::splitLines(run.outcome.err),
             (std::vector<std::string>{
                 "inputsynth-sim: line 1: dropped, longer than 1 MiB (1,048,576 bytes before its "
                 "line feed)",
@@ -99,11 +103,11 @@ TEST(Log, AnOverlongLineCountsAsALine) {
 }
 
 TEST(Log, EventsThatCouldNotBeCreatedAtStartUpInALineAndInTheFinalRelease) {
-  auto run = proc::runSim({"--log", "--fail", "source,cursor,mouse,key-down,key-up,scroll"},
-                          "{\"t\":\"md\"}\n{\"t\":\"wh\",\"dx\":1,\"dy\":1}\n"
-                          "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"kd\",\"k\":56}\n");
+  auto run = testproc::runSim({"--log", "--fail", "source,cursor,mouse,key-down,key-up,scroll"},
+                              "{\"t\":\"md\"}\n{\"t\":\"wh\",\"dx\":1,\"dy\":1}\n"
+                              "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"kd\",\"k\":56}\n");
   EXPECT_EQ(
-      proc::splitLines(run.outcome.err),
+      testproc::splitLines(run.outcome.err),
       (std::vector<std::string>{
           "inputsynth-sim: start-up: the event source could not be created: events made "
           "without one",

@@ -90,7 +90,7 @@ TEST(Pointer, SessionsThroughTheSimulatedDesktop) {
     SCOPED_TRACE(session.what);
     std::string input;
     for (const auto &line : session.lines) input += line + "\n";
-    auto run = proc::runSim(session.options, input);
+    auto run = testproc::runSim(session.options, input);
     EXPECT_TRUE(run.outcome.exited);
     EXPECT_EQ(run.outcome.status, 0);
     EXPECT_EQ(run.outcome.err, "");

@@ -14,7 +14,7 @@
 
 extern char **environ;
 
-namespace proc {
+namespace testproc {
 
 namespace {
 void readAvailable(int fd, std::string &into) {
@@ -148,4 +148,4 @@ Outcome run(const std::vector<std::string> &argv, const std::string &input) {
   return process.finish();
 }
 
-}  // namespace proc
+}  // namespace testproc

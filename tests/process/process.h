@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace proc {
+namespace testproc {
 
 struct Outcome {
   std::string out;
@@ -41,4 +41,11 @@ class Process {
 // Starts the program, writes all of `input`, closes standard input and waits.
 Outcome run(const std::vector<std::string> &argv, const std::string &input);
 
-}  // namespace proc
+}  // namespace testproc
+
+// The desktop suites of Linux and Windows still call these proc::. That name is
+// taken on macOS (struct proc of <sys/sysctl.h>, which simdjson includes there), where
+// those suites are never built.
+#ifndef __APPLE__
+namespace proc = testproc;
+#endif

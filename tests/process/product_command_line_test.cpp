@@ -11,9 +11,9 @@
 namespace {
 
 #ifdef INPUTSYNTH_PATH
-proc::Outcome runProduct(std::vector<std::string> options, const std::string &input) {
+testproc::Outcome runProduct(std::vector<std::string> options, const std::string &input) {
   options.insert(options.begin(), INPUTSYNTH_PATH);
-  return proc::run(options, input);
+  return testproc::run(options, input);
 }
 #endif
 
@@ -21,7 +21,8 @@ class ProductCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef INPUTSYNTH_PATH
-    GTEST_SKIP() << "no inputsynth in this build (no X11 development files)";
+    GTEST_SKIP() << "no inputsynth for these tests: none in this build (no X11 or Wayland "
+                    "development files), or a Mac, where make test-mac-desktop runs it";
 #endif
   }
 };

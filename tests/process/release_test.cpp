@@ -57,7 +57,7 @@ TEST(Release, EndOfInputReleasesButtonsThenKeys) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    auto run = proc::runSim({}, row.input);
+    auto run = testproc::runSim({}, row.input);
     EXPECT_EQ(postedEvents(run.trace), expected);
     EXPECT_TRUE(run.outcome.exited);
     EXPECT_EQ(run.outcome.status, 0);
@@ -104,7 +104,7 @@ TEST_P(TerminationSignal, ReleasesEverythingThenEndsByTheSignal) {
   sigemptyset(&signalOnly);
   sigaddset(&signalOnly, row.signal);
   if (row.blockedAtStart) sigprocmask(SIG_BLOCK, &signalOnly, &previous);
-  proc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace.path()});
+  testproc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace.path()});
   if (row.blockedAtStart) sigprocmask(SIG_SETMASK, &previous, nullptr);
   ASSERT_TRUE(trace.open());
 
@@ -172,7 +172,7 @@ TEST_P(StopUnderWay, NothingFurtherStartsAndWhatIsHeldIsReleased) {
   const UnderWayCase &row = GetParam();
   simtrace::TraceFifo trace;
   ASSERT_TRUE(trace.made());
-  proc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace.path()});
+  testproc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace.path()});
   ASSERT_TRUE(trace.open());
   bool ok = false;
   process.readLine(10, ok);
@@ -223,12 +223,12 @@ INSTANTIATE_TEST_SUITE_P(Stop, StopUnderWay, ::testing::ValuesIn(kUnderWay),
 
 // A controller that started the process with hang-ups ignored keeps them ignored.
 TEST(Release, HangUpIgnoredAtStartStaysIgnored) {
-  std::string trace = proc::tracePath();
+  std::string trace = testproc::tracePath();
   struct sigaction ignore {
   }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &ignore, &previous);
-  proc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace});
+  testproc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace});
   sigaction(SIGHUP, &previous, nullptr);
 
   bool ok = false;
@@ -244,7 +244,7 @@ TEST(Release, HangUpIgnoredAtStartStaysIgnored) {
 
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
-  auto posted = postedEvents(proc::splitLines(proc::readFile(trace)));
+  auto posted = postedEvents(testproc::splitLines(testproc::readFile(trace)));
   unlink(trace.c_str());
   EXPECT_EQ(posted,
             (std::vector<std::string>{keyLine(kCGEventFlagsChanged, kCGEventFlagMaskShift, 56),

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace proc {
+namespace testproc {
 
 std::vector<std::string> splitLines(const std::string &text) {
   std::vector<std::string> lines;
@@ -41,4 +41,4 @@ SimRun runSim(const std::vector<std::string> &options, const std::string &input)
   return result;
 }
 
-}  // namespace proc
+}  // namespace testproc

@@ -6,7 +6,7 @@
 
 #include "process.h"
 
-namespace proc {
+namespace testproc {
 
 struct SimRun {
   Outcome outcome;
@@ -21,4 +21,4 @@ std::vector<std::string> splitLines(const std::string &text);
 std::string tracePath();
 std::string readFile(const std::string &path);
 
-}  // namespace proc
+}  // namespace testproc

@@ -45,7 +45,7 @@ class StalledTrace {
   const std::string &path() const { return path_; }
 
  private:
-  std::string path_ = proc::tracePath();
+  std::string path_ = testproc::tracePath();
   bool made_ = false;
   int fd_ = -1;
 };
@@ -72,7 +72,7 @@ TEST_P(SilentDesktop, TheProcessEndsAnyway) {
   ASSERT_TRUE(trace.made());
   int input[2];
   ASSERT_TRUE(child::closeOnExecPipe(input));
-  std::string log = proc::tracePath() + ".log";
+  std::string log = testproc::tracePath() + ".log";
   int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
   Child child =
@@ -98,7 +98,7 @@ TEST_P(SilentDesktop, TheProcessEndsAnyway) {
   }
   bool ended = child.wait();
   close(input[1]);
-  std::string said = proc::readFile(log);
+  std::string said = testproc::readFile(log);
   unlink(log.c_str());
 
   ASSERT_TRUE(ended) << "the process did not end";
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Stop, SilentDesktop, ::testing::ValuesIn(kSilent),
 
 // A file of the test's that the child reads as its input.
 std::string inputFile(const std::string &content) {
-  std::string path = proc::tracePath() + ".in";
+  std::string path = testproc::tracePath() + ".in";
   FILE *file = std::fopen(path.c_str(), "w");
   std::fputs(content.c_str(), file);
   std::fclose(file);
@@ -149,7 +149,7 @@ class ClosedAtStart : public ::testing::TestWithParam<DescriptorCase> {};
 // would go into the trace, or the input would be read from it.
 TEST_P(ClosedAtStart, TheTraceKeepsItsOwnDescriptor) {
   const DescriptorCase &row = GetParam();
-  std::string trace = proc::tracePath();
+  std::string trace = testproc::tracePath();
   std::string input = inputFile("{\"t\":\"kd\",\"k\":56}\n{\"t\":\"chk\"}\n{\"t\":\"zz\"}\n");
   int in = open(input.c_str(), O_RDONLY);
   int sink = open("/dev/null", O_WRONLY);
@@ -160,13 +160,13 @@ TEST_P(ClosedAtStart, TheTraceKeepsItsOwnDescriptor) {
   close(sink);
   ASSERT_GT(child.pid, 0);
   ASSERT_TRUE(child.wait()) << "the process did not end";
-  std::string traced = proc::readFile(trace);
+  std::string traced = testproc::readFile(trace);
   unlink(trace.c_str());
   unlink(input.c_str());
 
   ASSERT_TRUE(WIFEXITED(child.status));
   EXPECT_EQ(WEXITSTATUS(child.status), 0);
-  auto lines = proc::splitLines(traced);
+  auto lines = testproc::splitLines(traced);
   // Only trace lines: no reply, no log line; and the input was read where it was.
   std::vector<std::string> posted;
   for (const auto &line : lines) {
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart, ::testing::ValuesIn(kClosed
 // The reader of the replies went away before the process started: "ready" meets a
 // broken pipe, and the commands are carried out all the same.
 TEST(ReaderGone, BeforeReadyTheProcessServesAndReleases) {
-  std::string trace = proc::tracePath();
+  std::string trace = testproc::tracePath();
   std::string input = inputFile("{\"t\":\"kd\",\"k\":56}\n{\"t\":\"chk\"}\n");
   int in = open(input.c_str(), O_RDONLY);
   int replies[2];
@@ -207,7 +207,7 @@ TEST(ReaderGone, BeforeReadyTheProcessServesAndReleases) {
   close(replies[1]);
   ASSERT_GT(child.pid, 0);
   ASSERT_TRUE(child.wait()) << "the process did not end";
-  auto lines = proc::splitLines(proc::readFile(trace));
+  auto lines = testproc::splitLines(testproc::readFile(trace));
   unlink(trace.c_str());
   unlink(input.c_str());
 

@@ -17,7 +17,7 @@ namespace simtrace {
 // it ends when the process has ended, whether or not its input was closed.
 class TraceFifo {
  public:
-  TraceFifo() : path_(proc::tracePath()) { made_ = mkfifo(path_.c_str(), 0600) == 0; }
+  TraceFifo() : path_(testproc::tracePath()) { made_ = mkfifo(path_.c_str(), 0600) == 0; }
   ~TraceFifo() {
     if (fd_ >= 0) close(fd_);
     unlink(path_.c_str());

@@ -2,7 +2,7 @@
 # What `make run` starts (scripts/run) and what it says on standard error: the
 # simulator when asked, without DISPLAY, with a display that is gone, or without a
 # program for a real desktop; inputsynth on a live private Xvfb and on a private
-# headless sway, Wayland first when both are there (on macOS, always inputsynth).
+# headless sway, Wayland first when both are there (on macOS only the simulator).
 # Usage: make_run.sh BUILD WORK  (WORK is made afresh, inside a build)
 set -uo pipefail
 root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
@@ -51,8 +51,14 @@ starts() {
     grep -qF "make run: $what" "$work/err" && ! grep -q "type one JSON" "$work/err"
 }
 
+# On macOS the real program would act on the user's own desktop: only the simulator
+# is started here (make test-mac-desktop runs the real one).
 if [ "$(uname -s)" = Darwin ]; then
-  check "on macOS the real program" starts "$build" "" any "inputsynth, the real program"
+  check "SIM=1 forces the simulator" \
+    starts "$build" 1 "$sim_replies" "inputsynth-sim, the simulated desktop (SIM=1"
+  check "options reach the program started" \
+    starts "$build" 1 "$untrusted_replies" "inputsynth-sim" --trust no
+  echo "skipped - on macOS, make run without SIM starts the real inputsynth (make test-mac-desktop)"
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
   exit

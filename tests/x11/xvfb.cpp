@@ -23,10 +23,14 @@ constexpr auto kStartLimit = std::chrono::seconds(20);
 
 Xvfb::Xvfb(int width, int height) {
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+  // Close-on-exec so that no other child keeps the pipe open (pipe2 is Linux's alone);
+  // the server gets its end through the dup2 below, which clears the flag.
+  if (pipe(pipeFds) != 0) {
     failure_ = "no pipe for Xvfb";
     return;
   }
+  fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(kDisplayFd),
                                 "-nolisten", "tcp",        "-noreset",
