@@ -204,6 +204,17 @@ bench-wayland: build
 	  "$(BUILD)/bench/wayland-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/wayland.md"; \
 	else echo "bench-wayland: this build has no Wayland desktop"; fi
 
+# SIGTERM to exit after long text, on the simulator, X11 and Wayland (docs/protocol.md,
+# release guarantees); part of `make bench`.
+.PHONY: bench-stop
+bench: bench-stop
+bench-stop: build
+	@mkdir -p "$(BENCH_RESULTS)"
+	@if [ -x "$(BUILD)/bench/stop-bench" ]; then \
+	  "$(BUILD)/bench/stop-bench" "$(BUILD)/inputsynth" "$(BUILD)/inputsynth-sim" "$(BENCH_RESULTS)" | \
+	    tee "$(BENCH_RESULTS)/stop.md"; \
+	else echo "bench-stop: this build has no X11 desktop"; fi
+
 # Benchmarks (docs/performance.md): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
 BENCH_PACKAGES := libbenchmark-dev xdotool

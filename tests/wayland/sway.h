@@ -21,6 +21,8 @@ class Sway {
   Sway &operator=(const Sway &) = delete;
 
   bool running() const { return pid_ > 0; }
+  // For a test that stops and continues the compositor (SIGSTOP, SIGCONT).
+  int pid() const { return pid_; }
   // Why it is not running, for a test that must skip.
   const std::string &failure() const { return failure_; }
   // Its runtime folder (XDG_RUNTIME_DIR of its clients) and its socket's name there.

@@ -85,8 +85,18 @@ uint32_t now() {
 void send(Compositor &compositor) {
   if (!compositor.live()) return;
   while (wl_display_flush(compositor.display) < 0) {
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) {
+      compositor.lost = true;
+      return;
+    }
     pollfd writable{wl_display_get_fd(compositor.display), POLLOUT, 0};
-    if (errno != EAGAIN || poll(&writable, 1, kWriteLimitMs) <= 0) {
+    int ready = 0;
+    // A signal (a stop request) interrupts the wait; the compositor is not lost by it.
+    do {
+      ready = poll(&writable, 1, kWriteLimitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
       compositor.lost = true;
       return;
     }

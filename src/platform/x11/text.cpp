@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <thread>
 
+#include "platform/stopping.h"
 #include "platform/typed_text.h"
+#include "platform/x11/lent_record.h"
 #include "platform/x11/read_keymap.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
@@ -117,6 +118,13 @@ void readKeyboard(TextKeyboard &keyboard, Display *display) {
 void mapCodes(
     TextKeyboard &keyboard, Display *display,
     const std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> &codes) {
+  // The server knows what is lent before the change, and what is given back after it.
+  std::vector<LentCode> lending, givenBack;
+  for (const auto &[code, syms] : codes) {
+    bool carries = std::any_of(syms.begin(), syms.end(), [](unsigned long s) { return s != 0; });
+    (carries ? lending : givenBack).push_back({code, {syms.begin(), syms.end()}});
+  }
+  if (!lending.empty()) recordLending(display, lending);
   for (size_t first = 0; first < codes.size();) {
     size_t end = first + 1;
     while (end < codes.size() && codes[end].first == codes[end - 1].first + 1) ++end;
@@ -129,6 +137,7 @@ void mapCodes(
     ++keyboard.keymapChanges;
     first = end;
   }
+  if (!givenBack.empty()) recordLending(display, givenBack);
 }
 
 // Maps slots to the keysyms of the coming text, once their earlier presses have
@@ -141,7 +150,8 @@ void lend(TextKeyboard &keyboard, Display *display,
     readyAt = std::max(readyAt, spares.lastPress[index] + kLendingPace);
   }
   XSync(display, False);
-  std::this_thread::sleep_until(readyAt);
+  // On a stop request nothing more is lent: the text ends here.
+  if (!waitUnlessStopping(readyAt)) return;
   std::vector<std::pair<uint8_t, std::array<unsigned long, kSpareLevels>>> codes;
   for (const auto &[slot, keysym] : changes) spares.keysyms[slot] = keysym;
   for (const auto &[slot, keysym] : changes) {
@@ -294,7 +304,8 @@ void giveBack(TextKeyboard &keyboard, Display *display) {
     uint8_t code = spares.codes[slot / kSpareLevels];
     if (codes.empty() || codes.back().first != code) codes.push_back({code, {NoSymbol, NoSymbol}});
   }
-  std::this_thread::sleep_until(readyAt);
+  // On a stop request they go back at once: the controller will not wait.
+  waitUnlessStopping(readyAt);
   mapCodes(keyboard, display, codes);
   keyboard.lent = false;
 }

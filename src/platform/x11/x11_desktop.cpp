@@ -10,14 +10,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "channel/diagnostics.h"
+#include "platform/stopping.h"
 #include "platform/x11/key_names.h"
+#include "platform/x11/lent_record.h"
 #include "platform/x11/send.h"
 #include "platform/x11/text.h"
 #include "platform/x11/wheel.h"
+#include "platform/x11/xtest_repair.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
 #include <X11/XKBlib.h>
@@ -251,6 +253,11 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
   }
   // Another client's grab of the server must not hold back what we inject.
   if (server.hasXTest) XTestGrabControl(server.display, True);
+  // What a run that was killed left: keycodes still lent, buttons and keys still down.
+  if (server.hasXTest) {
+    giveBackWhatTheGoneLeft(server.display);
+    releaseWhatXTestHolds(server.display);
+  }
   if (XRRQueryExtension(server.display, &event, &error) &&
       XRRQueryVersion(server.display, &major, &minor)) {
     server.hasMonitors = major > 1 || (major == 1 && minor >= 5);
@@ -273,7 +280,7 @@ void X11Desktop::finish() {
   // Everything posted has been taken before the process goes or the keymap changes.
   XSync(server.display, False);
   if (!server.live() || !server.text.lent) return;
-  std::this_thread::sleep_until(server.text.lastText + kLendingGrace);
+  waitUnlessStopping(server.text.lastText + kLendingGrace);
   giveBack(server.text, server.display);
   if (server.live()) XSync(server.display, False);
 }
