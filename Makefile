@@ -43,9 +43,13 @@ configure = scripts/configure "$(1)" $(PLATFORM_CMAKE_FLAGS) $(CMAKE_FLAGS) $(2)
 
 all: build
 
-packages:
-	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
+# Every package of the build and of every desktop in one go, so that a user who must
+# ask root for them is told all of them at once; the fetches come after.
+.PHONY: desktop-packages
+packages: desktop-packages
 	@$(FETCH_SIMDJSON) "$(SIMDJSON_SOURCE)"
+desktop-packages:
+	@scripts/need-packages $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
 
 # The build of the sources as anyone builds them: no warning is made an error here
 # (the builds of `make test` do that).
@@ -55,19 +59,30 @@ build: packages
 
 # The program of this desktop (inputsynth on macOS, and on a Wayland compositor or an X
 # display that takes its events), else inputsynth-sim with its trace on standard error;
-# SIM=1 forces the simulator, ARGS='...' passes options. Standard output carries the
-# replies alone.
+# SIM=1 forces the simulator, LOG=1 adds --log, ARGS=... passes options. Standard output
+# carries the replies alone.
 run:
 	@$(MAKE) --no-print-directory build >&2
-	@scripts/run "$(BUILD)" "$(SIM)" $(ARGS)
+	@scripts/run "$(BUILD)" "$(SIM)" "$(LOG)" $(ARGS)
 
-# Every suite adds itself here (`TEST_SUITES += test-NAME`): `make test` runs each in
-# turn, goes on past a failure, and ends on one line, "N passed, N failed".
+# Every suite adds itself here (`TEST_SUITES += test-NAME`), and the packages it needs
+# to TEST_PACKAGES, so that a missing one is named with all the others before anything
+# runs. `make test` runs each suite in turn in a copy of this clone under a path of a
+# blank, a quote and `$` (TEST_COPY, kept from run to run), goes on past a failure,
+# fails if anything outside the copy changed, and ends on one line, "N passed, N failed".
 TEST_SUITES := test-main test-release test-asan test-fuzz test-setup
+TEST_PACKAGES = $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
 TEST_RECORDS = $(BUILD)/test-records
+TEST_COPY = $(BUILD)/odd
 
+# make would print its own "Error" line after the total; a failed run ends make by
+# SIGPIPE instead, which neither make nor a shell reports, so the total stays the last
+# line and the status is still a failure (plain exit 1 where SIGPIPE is ignored).
 test:
-	@scripts/test-suites "$(TEST_RECORDS)" "$(MAKE)" $(TEST_SUITES)
+	@scripts/need-packages $(TEST_PACKAGES)
+	@SIMDJSON4_SOURCE="$$(cd "$(SIMDJSON4_SOURCE)" 2>/dev/null && pwd -P || echo "$(SIMDJSON4_SOURCE)")" \
+	  scripts/test-suites --odd-path "$(TEST_COPY)" "$(TEST_RECORDS)" "$(MAKE)" $(TEST_SUITES) || \
+	  { kill -PIPE $$PPID; exit 1; }
 
 # The tests run from the ordinary build, which gets them back where it was configured
 # without them (-DBUILD_TESTING=OFF): else ctest would find none and pass.
@@ -98,13 +113,17 @@ test-release: packages
 	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
 	cd "$(RELEASE_BUILD)" && ctest --output-on-failure -j $(JOBS)
 
-# What `make run` starts and says, for each desktop it may find; and a copy of this
+# What `make run` starts and says, for each desktop it may find; `make install` with a
+# DESTDIR and PREFIX of blanks, quotes and `$`; that make test's check of what lies
+# outside its copy fails on a write there; and a copy of this
 # clone under a path of blanks, a quote and `$`, beside folders that must stay as they
 # are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
 # fetch script refuses every target outside its .deps/.
 .PHONY: test-setup
 test-setup: build
 	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
+	  tests/setup/make_install.sh "$(BUILD)/install-test" || status=1; \
+	  tests/setup/outside_check.sh "$(BUILD)/outside-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 # The real inputsynth on this Mac's desktop, asked for by name only: `make test` never
@@ -130,7 +149,8 @@ clean:
 # The program, its unit tests, its process tests and the corpus replay built against
 # another simdjson, from that release's sources: by default the major version that a
 # Mac gets from Homebrew, from the folder beside the clone. Skipped, saying so, where
-# the folder is not there. The build folder is inside the clone.
+# the folder is not there. The build folder is inside the clone. `make test` hands the
+# folder on by its absolute path, since its suites run in a copy of the clone.
 SIMDJSON4_SOURCE ?= ../shared/simdjson-4.6.7
 SIMDJSON4_BUILD ?= build-simdjson4
 SIMDJSON4_TARGETS := inputsynth-sim unit_tests process_tests fuzz_replay
@@ -151,16 +171,20 @@ test-simdjson4: packages
 # The Wayland desktop (docs/wayland.md): the client libraries, the protocol
 # descriptions of wayland-protocols and of wlroots (fetched from its source package),
 # and the headless sway and the terminal of its tests. `packages` and so every build
-# install them; without them the rest builds and the Wayland tests are left out.
-WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot
+# install them (and Xwayland, for the X clients of the tests); without them the rest
+# builds and the Wayland tests are left out.
+WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot \
+  xwayland
 # Where cmake/wayland.cmake looks for them by default; the fetch writes nowhere else.
 WLR_PROTOCOLS := $(DEPS)/wlr-protocols
 
-.PHONY: wayland-packages test-wayland
-packages: wayland-packages
-wayland-packages:
+.PHONY: wayland-protocols test-wayland
 ifneq ($(UNAME),Darwin)
-	@scripts/need-packages $(WAYLAND_PACKAGES)
+DESKTOP_PACKAGES += $(WAYLAND_PACKAGES)
+endif
+packages: wayland-protocols
+wayland-protocols: desktop-packages
+ifneq ($(UNAME),Darwin)
 	@scripts/fetch-wlr-protocols "$(WLR_PROTOCOLS)"
 endif
 
@@ -179,6 +203,17 @@ bench-wayland: build
 	@if [ -x "$(BUILD)/bench/wayland-bench" ]; then \
 	  "$(BUILD)/bench/wayland-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/wayland.md"; \
 	else echo "bench-wayland: this build has no Wayland desktop"; fi
+
+# SIGTERM to exit after long text, on the simulator, X11 and Wayland (docs/protocol.md,
+# release guarantees); part of `make bench`.
+.PHONY: bench-stop
+bench: bench-stop
+bench-stop: build
+	@mkdir -p "$(BENCH_RESULTS)"
+	@if [ -x "$(BUILD)/bench/stop-bench" ]; then \
+	  "$(BUILD)/bench/stop-bench" "$(BUILD)/inputsynth" "$(BUILD)/inputsynth-sim" "$(BENCH_RESULTS)" | \
+	    tee "$(BENCH_RESULTS)/stop.md"; \
+	else echo "bench-stop: this build has no X11 desktop"; fi
 
 # Benchmarks (docs/performance.md): per-command cost, throughput, start-up and the
 # X11 row, printed as one table; the raw results stay in $(BUILD)/bench-results.
@@ -263,6 +298,10 @@ fuzz-run:
 	@$(if $(FUZZ_LOG),sed -n 's/^stat::number_of_executed_units: */fuzz_loop: no finding in /p' \
 	  "$(FUZZ_LOG)" | sed 's/$$/ runs/')
 
+ifneq ($(UNAME),Darwin)
+TEST_PACKAGES += $(FUZZ_PACKAGES)
+endif
+
 # In `make test` where clang can build a libFuzzer target (on Linux it installs
 # one); the corpus replay (test-main) runs with any compiler.
 test-fuzz: packages
@@ -294,10 +333,14 @@ lint: build
 # Install (docs/install.md): the programs in $(PREFIX)/bin, their manual pages in
 # $(PREFIX)/share/man/man1; DESTDIR stages the tree for a package.
 PREFIX ?= /usr/local
+# A variable's text as the user gave it, quoted for the shell: a path holding blanks,
+# quotes or `$` (a stage under the clone) reaches cmake whole, expanded by neither
+# make nor the shell.
+quote-value = '$(subst ','\'',$(value $(1)))'
 
 .PHONY: install
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+	DESTDIR=$(call quote-value,DESTDIR) cmake --install "$(BUILD)" --prefix $(call quote-value,PREFIX)
 
 # Instructions per command line, by kind, counted by callgrind (deterministic, unlike
 # timings on a shared machine); COMPARE=other/inputsynth-sim adds a row for another build,
@@ -329,13 +372,22 @@ windows-build:
 	cmake --build "$(WINDOWS_BUILD)" -j $(JOBS)
 
 TEST_SUITES += test-windows
+ifneq ($(UNAME),Darwin)
+TEST_PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
+endif
 test-windows: build
 	@if [ "$(UNAME)" = Darwin ]; then \
 	  echo "test-windows: the cross build and Wine are for Linux; skipped"; \
-	elif scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); then \
-	  $(MAKE) --no-print-directory windows-build && $(WINE_SUITE) "$(BUILD)/wine_tests"; \
 	else \
-	  echo "test-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	  scripts/need-packages $(WINDOWS_PACKAGES) $(WINE_PACKAGES); status=$$?; \
+	  if [ $$status -eq 0 ]; then \
+	    $(MAKE) --no-print-directory windows-build && $(WINE_SUITE) "$(BUILD)/wine_tests"; \
+	  elif [ $$status -eq 1 ]; then \
+	    echo "test-windows: mingw-w64 and Wine are not installed, and only root can install them"; \
+	    exit 1; \
+	  else \
+	    echo "test-windows: mingw-w64 or Wine cannot be installed here; skipped"; \
+	  fi; \
 	fi
 
 BUILD_DIRS += $(WINDOWS_BUILD)

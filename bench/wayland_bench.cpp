@@ -1,6 +1,7 @@
 // The Wayland figures (make bench): actions per second of inputsynth into a private
-// headless sway, and characters per second of text typed into foot, exact, against
-// wtype typing the same text into the same kind of terminal on the same compositor.
+// headless sway, and characters per second of text typed into foot, a GTK3 text
+// widget and xterm under sway's Xwayland, exact, against wtype typing the same text
+// into the same kind of client on the same compositor.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +25,8 @@ extern char **environ;
 namespace {
 
 constexpr int kRounds = 3;
+// Seconds a typist may take for one text before its round counts as not finished.
+constexpr double kTypingLimit = 60;
 constexpr uint64_t kActions = 20000;
 constexpr int kWidth = 1920, kHeight = 1080;
 
@@ -93,12 +96,13 @@ struct Typing {
   bool exact = false;
 };
 
-// From the typist's start to the terminal's shell having read every byte.
-Typing typeInto(const wltest::Sway &sway, const std::vector<std::string> &argv,
-                const std::string &input, const std::string &expected) {
+// From the typist's start to the client having every character.
+Typing typeInto(const wltest::Sway &sway, wltest::ClientKind kind,
+                const std::vector<std::string> &argv, const std::string &input,
+                const std::string &expected) {
   Typing typing;
-  wltest::Terminal terminal(sway, expected.size());
-  if (!terminal.running()) return typing;
+  auto terminal = wltest::startClient(sway, kind, expected.size());
+  if (!terminal->running() || !terminal->failure().empty()) return typing;
   // wtype reads its argument in the locale's encoding.
   std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8",
                                "XDG_RUNTIME_DIR=" + sway.runtimeDir(),
@@ -106,7 +110,7 @@ Typing typeInto(const wltest::Sway &sway, const std::vector<std::string> &argv,
   auto start = std::chrono::steady_clock::now();
   pid_t typist = spawn(argv, input, env);
   if (typist <= 0) return typing;
-  std::string typed = terminal.typed(120);
+  std::string typed = terminal->typed(expected, kTypingLimit);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int status = 0;
   waitpid(typist, &status, 0);
@@ -161,18 +165,21 @@ size_t countCharacters(const std::string &text) {
   return count;
 }
 
-// One row: the same text typed by both, each into a fresh terminal, alternating.
-std::string typingRow(const wltest::Sway &sway, const std::string &inputsynth,
-                      const std::string &work, const char *kind, const std::string &text) {
+// One row: the same text typed by both, each into a fresh client, alternating.
+std::string typingRow(const wltest::Sway &sway, wltest::ClientKind kind,
+                      const std::string &inputsynth, const std::string &work, const char *what,
+                      const std::string &text) {
   std::string line = work + "/wayland-text.jsonl";
   std::ofstream(line) << "{\"t\":\"txt\",\"s\":" << jsonString(text) << "}\n";
   std::vector<double> ours, theirs;
   bool oursExact = true, theirsExact = true;
+  const char *client = wltest::clientName(kind);
   for (int round = 0; round < kRounds; ++round) {
-    Typing a = typeInto(sway, {inputsynth}, line, text);
-    Typing b = typeInto(sway, {"wtype", text}, "/dev/null", text);
-    std::fprintf(stderr, "%s round %d: inputsynth %.3f s (exact: %d), wtype %.3f s (exact: %d)\n",
-                 kind, round + 1, a.seconds, a.exact, b.seconds, b.exact);
+    Typing a = typeInto(sway, kind, {inputsynth}, line, text);
+    Typing b = typeInto(sway, kind, {"wtype", text}, "/dev/null", text);
+    std::fprintf(stderr,
+                 "%s, %s round %d: inputsynth %.3f s (exact: %d), wtype %.3f s (exact: %d)\n",
+                 client, what, round + 1, a.seconds, a.exact, b.seconds, b.exact);
     if (a.seconds > 0) ours.push_back(a.seconds);
     if (b.seconds > 0) theirs.push_back(b.seconds);
     oursExact = oursExact && a.exact;
@@ -184,16 +191,42 @@ std::string typingRow(const wltest::Sway &sway, const std::string &inputsynth,
     double a = static_cast<double>(characters) / bench::median(ours);
     double b = static_cast<double>(characters) / bench::median(theirs);
     std::snprintf(row, sizeof row,
-                  "| characters/s typed into foot, %s %s characters, `inputsynth` (exact: %s) "
+                  "| characters/s typed into %s, %s %s characters, `inputsynth` (exact: %s) "
                   "vs `wtype` (exact: %s) | %s | %s | %.1f |\n",
-                  grouped(static_cast<double>(characters)).c_str(), kind, oursExact ? "yes" : "no",
-                  theirsExact ? "yes" : "no", grouped(a).c_str(), grouped(b).c_str(), a / b);
+                  client, grouped(static_cast<double>(characters)).c_str(), what,
+                  oursExact ? "yes" : "no", theirsExact ? "yes" : "no", grouped(a).c_str(),
+                  grouped(b).c_str(), a / b);
   } else {
     std::snprintf(row, sizeof row,
-                  "| characters/s typed into foot, %s | not measured: %s did not finish | | |\n",
-                  kind, ours.size() != kRounds ? "inputsynth" : "wtype");
+                  "| characters/s typed into %s, %s | not measured: %s did not start or "
+                  "finish | | |\n",
+                  client, what, ours.size() != kRounds ? "inputsynth" : "wtype");
   }
   return row;
+}
+
+// A virtual keyboard that stays in the seat for the whole bench: a text widget gets
+// the keyboard focus only while the seat has a keyboard, and wtype brings its own
+// only once it types.
+pid_t holdKeyboard(const std::string &inputsynth, const std::vector<std::string> &env, int &input) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  std::vector<std::string> argv{inputsynth};
+  std::vector<char *> args{argv[0].data(), nullptr}, vars;
+  std::vector<std::string> all = env;
+  for (char **var = environ; *var != nullptr; ++var) all.emplace_back(*var);
+  for (auto &var : all) vars.push_back(var.data());
+  vars.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[0]);
+  input = ends[1];
+  return pid;
 }
 
 }  // namespace
@@ -205,7 +238,7 @@ int main(int argc, char **argv) {
   }
   std::string inputsynth = argv[1], work = argv[2];
   size_t wanted = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 2000;
-  wltest::Sway sway({{0, 0, kWidth, kHeight}});
+  wltest::Sway sway({{0, 0, kWidth, kHeight}}, true);
   if (!sway.running()) {
     std::printf("Wayland rows not measured: %s\n", sway.failure().c_str());
     return 0;
@@ -222,11 +255,18 @@ int main(int argc, char **argv) {
     if (run.ok) actionTimes.push_back(run.seconds);
   }
 
+  int keyboardInput = -1;
+  pid_t keyboard = holdKeyboard(inputsynth, env, keyboardInput);
   std::vector<std::string> rows;
-  rows.push_back(typingRow(sway, inputsynth, work, "prose (ASCII)", proseText(wanted)));
   size_t counted = 0;
-  std::string mixed = mixedText(wanted, counted);
-  rows.push_back(typingRow(sway, inputsynth, work, "mixed-script", mixed));
+  std::string prose = proseText(wanted), mixed = mixedText(wanted, counted);
+  for (wltest::ClientKind kind :
+       {wltest::ClientKind::foot, wltest::ClientKind::gtk, wltest::ClientKind::xterm}) {
+    rows.push_back(typingRow(sway, kind, inputsynth, work, "prose (ASCII)", prose));
+    rows.push_back(typingRow(sway, kind, inputsynth, work, "mixed-script", mixed));
+  }
+  close(keyboardInput);
+  if (keyboard > 0) waitpid(keyboard, nullptr, 0);
 
   std::printf("| Wayland figure (headless sway %s) | ours | reference | ratio |\n", "1.7, pixman");
   std::printf("|---|---:|---:|---:|\n");
@@ -241,8 +281,9 @@ int main(int argc, char **argv) {
   }
   for (const std::string &row : rows) std::printf("%s", row.c_str());
   std::printf(
-      "\nMedians of %d rounds; text timed from the typist's start to the terminal's "
-      "shell having read every byte.\n",
+      "\nMedians of %d rounds; text timed from the typist's start to the client having "
+      "every character (a terminal's shell read every byte; a text widget's text is the "
+      "text).\n",
       kRounds);
   return 0;
 }

@@ -93,7 +93,7 @@ pid_t startXterm(Display *display, const std::string &file) {
   unlink(ready.c_str());
   unlink(file.c_str());
   pid_t pid = spawn({"xterm", "-u8", "-geometry", "160x50+0+0", "-e", "sh", "-c",
-                     "printf x > \"$1\"; exec cat > \"$2\"", "sh", ready, file});
+                     R"(printf x > "$1"; exec cat > "$2")", "sh", ready, file});
   auto deadline = Clock::now() + std::chrono::seconds(20);
   appears(ready, deadline);
   Window root = DefaultRootWindow(display), child = 0;

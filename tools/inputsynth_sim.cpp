@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "channel/diagnostics.h"
+#include "channel/input.h"
 #include "channel/loop.h"
 #include "cli/options.h"
 #include "platform/sim/sim_desktop.h"
@@ -248,6 +249,8 @@ void configure(int argc, char **argv, sim::SimDesktop &desktop) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Before the trace is opened, which would otherwise take a closed standard number.
+  channel::prepareProcess();
   sim::SimDesktop &desktop = sim::desktop();
   desktop.keepLog = false;  // the trace is the record; memory stays bounded
   configure(argc, argv, desktop);

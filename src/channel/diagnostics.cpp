@@ -134,4 +134,11 @@ void logNotCreated(std::string_view what, std::string_view instead) {
         " could not be created: " + std::string(instead));
 }
 
+void logNoKey(uint16_t keyCode) {
+  write(where() + commandPrefix() + "key code " + std::to_string(keyCode) +
+        " has no key on this desktop: nothing posted");
+}
+
+void logDesktop(std::string_view what) { write(where() + std::string(what)); }
+
 }  // namespace channel

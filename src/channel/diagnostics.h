@@ -1,5 +1,6 @@
 // Diagnostics for controller authors (--log): one human-readable line on standard
-// error for every dropped line, defaulted member and event that could not be created.
+// error for every dropped line, defaulted member and event that could not be created
+// or posted, and for a desktop that cannot be reached.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct Fallback {
 void logDropped(std::string_view line, std::string_view why);
 void logUnusable(const Command &command, const Fallback &fallback);
 void logNotCreated(std::string_view what, std::string_view instead);
+void logNoKey(uint16_t keyCode);
+void logDesktop(std::string_view what);
 
 inline void noteDropped(std::string_view line, std::string_view why) {
   if (logging) logDropped(line, why);
@@ -44,6 +47,14 @@ inline void noteUnusable(const Command &command, const Fallback &fallback) {
 // The platform returned null for something the command needed.
 inline void noteNotCreated(std::string_view what, std::string_view instead) {
   if (logging) logNotCreated(what, instead);
+}
+// The desktop has no key for this key code (Fn on a PC keyboard): nothing was posted.
+inline void noteNoKey(uint16_t keyCode) {
+  if (logging) logNoKey(keyCode);
+}
+// What the desktop found when it was opened, e.g. why "accessibility" is false.
+inline void noteDesktop(std::string_view what) {
+  if (logging) logDesktop(what);
 }
 
 }  // namespace channel

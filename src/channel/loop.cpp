@@ -9,6 +9,7 @@
 #include "channel/framing.h"
 #include "channel/input.h"
 #include "channel/say.h"
+#include "platform/stopping.h"
 #include "synth/release.h"
 #include "synth/state.h"
 
@@ -33,17 +34,20 @@ int serve(int inputFd) {
   catchTermination();
   Decoder decoder;
   LineFramer framer;
-  auto onLine = [&](std::string_view line) { serveLine(decoder, line); };
+  // After a stop request no further command starts, also of the lines read with it.
+  auto onLine = [&](std::string_view line) {
+    if (!platform::stopping) serveLine(decoder, line);
+  };
   static std::array<char, 64 * 1024> buffer;
   while (size_t got = readInput(inputFd, buffer.data(), buffer.size())) {
     framer.feed(buffer.data(), got, onLine);
   }
-  bool terminated = terminationRequested();
-  if (!terminated) framer.finish(onLine);
+  if (!terminationRequested()) framer.finish(onLine);
+  limitTheEnd();
   inputEnded = true;
   synth::reset();
   if (atEnd != nullptr) atEnd();
-  if (terminated) endByTermination();
+  if (terminationRequested()) endByTermination();
   return 0;
 }
 

@@ -10,9 +10,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "channel/diagnostics.h"
 #include "channel/input.h"
+#include "platform/stopping.h"
 
 namespace channel {
 
@@ -27,9 +30,40 @@ constexpr DWORD kControlEventGrace = 250;  // milliseconds
 // How long the system lets a process take over the closing of its console.
 constexpr DWORD kCloseTimeout = 5000;  // milliseconds
 
-std::atomic<bool> terminating{false};
-HANDLE controlEvent = nullptr;   // set with `terminating`, for the loop's wait
+HANDLE controlEvent = nullptr;   // set with `platform::stopping`, for the loop's wait
 HANDLE releasedEvent = nullptr;  // set when everything held has been released
+
+// The time limit of the end: a thread that waits for the limit's event to be set
+// again, or for the process to end, at most the limit; then leaves the desktop behind.
+HANDLE limitChanged = nullptr;
+std::atomic<DWORD> limitMs{0};  // 0: none armed
+std::string stopLimitLine;
+std::string endLimitLine;
+
+DWORD WINAPI watchTheLimit(void *) {
+  for (;;) {
+    DWORD ms = limitMs;
+    if (WaitForSingleObject(limitChanged, ms == 0 ? INFINITE : ms) == WAIT_OBJECT_0) continue;
+    if (limitMs != ms) continue;
+    bool stopped = platform::stopping;
+    if (logging) {
+      const std::string &line = stopped ? stopLimitLine : endLimitLine;
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
+    }
+    ExitProcess(stopped ? kControlExitCode : static_cast<UINT>(kDesktopSilentStatus));
+  }
+}
+
+void arm(std::chrono::milliseconds limit) {
+  limitMs = static_cast<DWORD>(limit.count());
+  SetEvent(limitChanged);
+}
+
+std::string limitLine(const char *phase, std::chrono::milliseconds limit) {
+  return std::string(logProgram) + ": " + phase + ": the desktop did not answer within " +
+         std::to_string(limit.count()) + " ms; exiting without it\n";
+}
 
 // Runs on a thread of its own while the loop may be anywhere: the loop sees the request
 // at its next wait, releases everything and ends the process. This returns only once
@@ -37,7 +71,9 @@ HANDLE releasedEvent = nullptr;  // set when everything held has been released
 // events), or when the system would end the process anyway; it must return then, as
 // the console may wait for it while the process exits.
 BOOL WINAPI onControlEvent(DWORD) {
-  terminating = true;
+  // The second request: the controller will not wait for the release.
+  if (platform::stopping.exchange(true)) ExitProcess(kControlExitCode);
+  arm(kStopLimit);
   SetEvent(controlEvent);
   WaitForSingleObject(releasedEvent, kCloseTimeout);
   return TRUE;
@@ -122,6 +158,18 @@ void startReader(int fd) {
 
 }  // namespace
 
+void prepareProcess() {
+  // A standard handle that the process was started without reads or writes the null
+  // device, as a closed descriptor does on POSIX. (A broken pipe ends no process here.)
+  auto missing = [](DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  };
+  if (missing(STD_INPUT_HANDLE)) static_cast<void>(std::freopen("NUL", "rb", stdin));
+  if (missing(STD_OUTPUT_HANDLE)) static_cast<void>(std::freopen("NUL", "wb", stdout));
+  if (missing(STD_ERROR_HANDLE)) static_cast<void>(std::freopen("NUL", "wb", stderr));
+}
+
 void prepareOutput() {
   // Replies are bytes as they are: no CR before their LF. This C library has no line
   // buffering (it would buffer fully), so each reply is written through at once.
@@ -130,6 +178,10 @@ void prepareOutput() {
 }
 
 void catchTermination() {
+  stopLimitLine = limitLine("stop", kStopLimit);
+  endLimitLine = limitLine("final release", kEndLimit);
+  limitChanged = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  CreateThread(nullptr, 0, watchTheLimit, nullptr, 0, nullptr);
   controlEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   releasedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
@@ -137,7 +189,7 @@ void catchTermination() {
 
 size_t readInput(int fd, char *buffer, size_t size) {
   if (reader.filled == nullptr) startReader(fd);
-  if (terminating) return 0;
+  if (platform::stopping) return 0;
   reader.limit = std::min(size, reader.bytes.size());
   SetEvent(reader.wanted);
   std::array<HANDLE, 2> events{reader.filled, controlEvent};
@@ -155,7 +207,16 @@ size_t readInput(int fd, char *buffer, size_t size) {
   return 0;  // the writer closed the pipe, the end of the file, or a broken handle
 }
 
-bool terminationRequested() { return terminating; }
+bool terminationRequested() { return platform::stopping; }
+
+void limitTheEnd() {
+  // A stop request's own limit, shorter, stays.
+  DWORD none = 0;
+  if (!platform::stopping &&
+      limitMs.compare_exchange_strong(none, static_cast<DWORD>(kEndLimit.count()))) {
+    SetEvent(limitChanged);
+  }
+}
 
 void endByTermination() {
   std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include "channel/utf8.h"
 #include "platform/keycodes.h"
 #include "platform/owned.h"
+#include "platform/stopping.h"
 #include "synth/state.h"
 
 namespace synth {
@@ -132,7 +133,9 @@ void key(CGKeyCode code, bool down) {
 
 void typeText(std::string_view text) {
   const std::vector<UniChar> &units = utf16Units(text);
-  for (size_t begin = 0; begin < units.size();) {
+  // A stop request ends the text at the next chunk: a long text must not hold the
+  // release back.
+  for (size_t begin = 0; begin < units.size() && !platform::stopping;) {
     size_t end = std::min(begin + kTextChunkUnits, units.size());
     // Both halves of a character beyond the BMP travel in one event.
     if (end < units.size() && end - begin > 1 && isHighSurrogate(units[end - 1]) &&

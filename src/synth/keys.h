@@ -16,7 +16,8 @@ inline constexpr size_t kTextChunkUnits = 20;
 // event carrying exactly the held-modifier flags after the change.
 void key(CGKeyCode code, bool down);
 // Types UTF-8 text as press-and-release pairs that carry it in chunks of UTF-16 units;
-// a surrogate pair is never split between two chunks. Touches no held key.
+// a surrogate pair is never split between two chunks. Touches no held key. Once a
+// stop is requested (platform/stopping.h) no further chunk goes out.
 void typeText(std::string_view text);
 
 void handleKeyDown(const channel::Command &command);

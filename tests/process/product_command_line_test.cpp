@@ -64,7 +64,15 @@ TEST_F(ProductCommandLine, ABadArgumentIsOneLineAndExitTwoBeforeReady) {
 TEST_F(ProductCommandLine, LogNamesTheDroppedLineAndIsOffByDefault) {
   const std::string input = "{\"t\":\"chk\"}\n{\"t\":\"zz\"}\n{\"t\":\"chk\"}\n";
   auto logged = runProduct({"--log", "--"}, input);
-  EXPECT_EQ(logged.err, "inputsynth: line 2: dropped, \"t\" is not a known code: {\"t\":\"zz\"}\n");
+  // Before it, what the desktop found at start-up, which differs from one to another.
+  const std::string dropped =
+      "inputsynth: line 2: dropped, \"t\" is not a known code: {\"t\":\"zz\"}\n";
+  ASSERT_GE(logged.err.size(), dropped.size()) << logged.err;
+  std::string before = logged.err.substr(0, logged.err.size() - dropped.size());
+  EXPECT_EQ(logged.err.substr(before.size()), dropped);
+  for (size_t at = 0; at < before.size(); at = before.find('\n', at) + 1) {
+    EXPECT_EQ(before.compare(at, 22, "inputsynth: start-up: "), 0) << logged.err;
+  }
   EXPECT_EQ(logged.status, 0);
   auto quiet = runProduct({}, input);
   EXPECT_EQ(quiet.err, "");

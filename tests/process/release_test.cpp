@@ -13,6 +13,7 @@
 
 #include "platform/quartz.h"
 #include "sim_run.h"
+#include "trace_fifo.h"
 
 namespace {
 
@@ -84,61 +85,6 @@ const std::vector<std::string> kReleased{
     keyLine(kCGEventFlagsChanged, 0, 56),
 };
 
-// The trace of a running inputsynth-sim read through a FIFO while the process runs:
-// it ends when the process has ended, whether or not its input was closed.
-class TraceFifo {
- public:
-  TraceFifo() : path_(testproc::tracePath()) { made_ = mkfifo(path_.c_str(), 0600) == 0; }
-  ~TraceFifo() {
-    if (fd_ >= 0) close(fd_);
-    unlink(path_.c_str());
-  }
-  TraceFifo(const TraceFifo &) = delete;
-  TraceFifo &operator=(const TraceFifo &) = delete;
-
-  const std::string &path() const { return path_; }
-  bool made() const { return made_; }
-  // After the process was started: waits for it to open its end.
-  bool open() {
-    fd_ = ::open(path_.c_str(), O_RDONLY);
-    return fd_ >= 0;
-  }
-  // Reads one more line into `lines`; false at the end of the trace or after
-  // `seconds` without a line.
-  bool readLine(double seconds = 10) {
-    for (;;) {
-      size_t lf = pending_.find('\n');
-      if (lf != std::string::npos) {
-        lines.push_back(pending_.substr(0, lf));
-        pending_.erase(0, lf + 1);
-        return true;
-      }
-      pollfd wait{fd_, POLLIN, 0};
-      if (poll(&wait, 1, static_cast<int>(seconds * 1000)) <= 0) {
-        timedOut = true;
-        return false;
-      }
-      char buffer[65536];
-      ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got <= 0) return false;
-      pending_.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  void readToEnd() {
-    while (readLine()) {
-    }
-  }
-
-  std::vector<std::string> lines;
-  bool timedOut = false;
-
- private:
-  std::string path_;
-  bool made_ = false;
-  int fd_ = -1;
-  std::string pending_;
-};
-
 struct SignalCase {
   const char *name;
   int signal;
@@ -152,7 +98,7 @@ class TerminationSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminationSignal, ReleasesEverythingThenEndsByTheSignal) {
   const SignalCase &row = GetParam();
-  TraceFifo trace;
+  simtrace::TraceFifo trace;
   ASSERT_TRUE(trace.made());
   sigset_t signalOnly, previous;
   sigemptyset(&signalOnly);
@@ -201,21 +147,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::ValuesIn(kSignal
                            return std::string(param.param.name);
                          });
 
-// A signal that comes while a command is carried out waits for the end of that command.
-// Nobody reads the trace while the command types, so it is still typing, blocked on
-// the trace, when the signal is sent.
-TEST(Release, SignalInTheMiddleOfACommandActsAfterIt) {
-  TraceFifo trace;
+// A stop request that comes while commands are under way: nobody reads the trace, so
+// the process is blocked on it, in the middle of the work, when the signal is sent;
+// once the trace is read again no further line starts and the text stops at its next
+// chunk, and what is held is released.
+struct UnderWayCase {
+  const char *name;
+  std::string work;     // written at once, after the held input
+  const char *counted;  // what the trace shows of the work
+  size_t total;         // how many of them the whole work posts
+};
+
+void PrintTo(const UnderWayCase &row, std::ostream *out) { *out << row.name; }
+
+class StopUnderWay : public ::testing::TestWithParam<UnderWayCase> {};
+
+size_t countLines(const std::vector<std::string> &lines, const char *what) {
+  size_t count = 0;
+  for (const auto &line : lines) count += line.find(what) != std::string::npos;
+  return count;
+}
+
+TEST_P(StopUnderWay, NothingFurtherStartsAndWhatIsHeldIsReleased) {
+  const UnderWayCase &row = GetParam();
+  simtrace::TraceFifo trace;
   ASSERT_TRUE(trace.made());
   testproc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace.path()});
   ASSERT_TRUE(trace.open());
+  bool ok = false;
+  process.readLine(10, ok);
+  ASSERT_TRUE(ok) << "no ready line";
+  process.write(kHolding);
+  process.readLine(10, ok);
+  ASSERT_TRUE(ok) << "no status line";
 
-  const size_t chunks = 5000;
-  std::string text(chunks * 20, 'a');
-  process.write(std::string(kHolding) + "{\"t\":\"txt\",\"s\":\"" + text + "\"}\n");
-  while (trace.readLine() && trace.lines.back().find("\"units\"") == std::string::npos) {
+  process.write(row.work);
+  while (trace.readLine() && trace.lines.back().find(row.counted) == std::string::npos) {
   }
-  size_t linesBeforeSignal = trace.lines.size();
+  usleep(100 * 1000);  // the trace's pipe fills up again, and the process waits on it
   process.signal(SIGTERM);
   trace.readToEnd();
   EXPECT_FALSE(trace.timedOut) << "the process did not end";
@@ -224,14 +193,33 @@ TEST(Release, SignalInTheMiddleOfACommandActsAfterIt) {
   EXPECT_FALSE(outcome.exited);
   EXPECT_EQ(outcome.status, SIGTERM);
   auto posted = postedEvents(trace.lines);
-  size_t textEvents = 0;
-  for (const auto &line : posted) textEvents += line.find("\"units\"") != std::string::npos;
-  EXPECT_LT(linesBeforeSignal, 2 * chunks) << "the signal came after the command";
-  EXPECT_EQ(textEvents, 2 * chunks) << "the command was cut short";
-  ASSERT_EQ(posted.size(), kHeld.size() + 2 * chunks + kReleased.size());
+  // The pipe holds less than half of the work's trace: the rest was never done.
+  EXPECT_LT(countLines(posted, row.counted), row.total / 2);
+  ASSERT_GE(posted.size(), kHeld.size() + kReleased.size());
   EXPECT_EQ(std::vector<std::string>(posted.begin(), posted.begin() + 3), kHeld);
   EXPECT_EQ(std::vector<std::string>(posted.end() - 3, posted.end()), kReleased);
 }
+
+// Drags by the held right button where it was pressed (no point: it stays), short
+// lines so that many come in one read.
+std::string drags(size_t count) {
+  std::string lines;
+  for (size_t i = 0; i < count; ++i) lines += "{\"t\":\"mv\"}\n";
+  return lines;
+}
+
+const UnderWayCase kUnderWay[] = {
+    // 5000 chunks of 20 units in one command: it stops at the next chunk.
+    {"text", "{\"t\":\"txt\",\"s\":\"" + std::string(5000 * 20, 'a') + "\"}\n", "\"units\"",
+     2 * 5000},
+    // Lines read together with the signal: all of them fit in one read (64 KiB).
+    {"lines_already_read", drags(4000), "\"type\":7,", 4000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stop, StopUnderWay, ::testing::ValuesIn(kUnderWay),
+                         [](const ::testing::TestParamInfo<UnderWayCase> &param) {
+                           return std::string(param.param.name);
+                         });
 
 // A controller that started the process with hang-ups ignored keeps them ignored.
 TEST(Release, HangUpIgnoredAtStartStaysIgnored) {

@@ -5,28 +5,12 @@
 # headless sway, Wayland first when both are there (on macOS only the simulator).
 # Usage: make_run.sh BUILD WORK  (WORK is made afresh, inside a build)
 set -uo pipefail
-root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
+# shellcheck source=tests/setup/checks.sh
+. "$(dirname -- "$0")/checks.sh"
 build=$(cd -- "$1" && pwd -P) || exit 2
-work=$2
-rm -rf -- "$work"
-mkdir -p -- "$work"
-work=$(cd -- "$work" && pwd -P)
-log=$work.log
-: >"$log"
+fresh_work "$2"
 
-passed=0 failed=0 skipped=
-check() {
-  local what=$1
-  shift
-  if "$@" >>"$log" 2>&1; then
-    echo "ok - $what"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $what (see $log)"
-    failed=$((failed + 1))
-  fi
-}
-
+skipped=
 sim_replies=$(printf '%s\n%s' '{"t":"ready","accessibility":true}' \
   '{"t":"status","accessibility":true}')
 untrusted_replies=$(printf '%s\n%s' '{"t":"ready","accessibility":false}' \
@@ -44,7 +28,7 @@ starts() {
   shift 4
   local out
   out=$(cd "$work" && printf '{"t":"chk"}\n' |
-    env "${run_env[@]}" "$root/scripts/run" "$dir" "$sim" "$@" 2>"$work/err")
+    env "${run_env[@]}" "$root/scripts/run" "$dir" "$sim" "" "$@" 2>"$work/err")
   echo "replies: $out"
   echo "said: $(cat "$work/err")"
   { [ "$replies" = any ] || [ "$out" = "$replies" ]; } &&
@@ -72,6 +56,20 @@ check "no DISPLAY: the simulator, and why" \
   starts "$build" "" "$sim_replies" "inputsynth-sim, the simulated desktop (neither WAYLAND_DISPLAY nor DISPLAY is set)"
 check "options reach the program started" \
   starts "$build" "" "$untrusted_replies" "inputsynth-sim" --trust no
+# A press without a point, under LOG (empty or 1): what standard error shows.
+press_said() {
+  (cd "$work" && printf '{"t":"md","b":0}\n' |
+    env "${unused_display[@]}" "$root/scripts/run" "$build" 1 "$1" >/dev/null 2>"$work/err")
+  cat "$work/err"
+  grep -q '"type":1,' "$work/err"
+}
+# Without LOG the point left out says nothing; with it, it says so.
+quiet_default() { press_said "" && ! grep -q 'is absent' "$work/err"; }
+logged_default() {
+  press_said 1 && grep -q '"x" is absent' "$work/err" && grep -q 'its trace and --log' "$work/err"
+}
+check "without LOG=1 no --log" quiet_default
+check "LOG=1 adds --log" logged_default
 mkdir -p "$work/sim-only"
 ln -s "$build/inputsynth-sim" "$work/sim-only/inputsynth-sim"
 run_env=("${unused_display[@]}")
@@ -158,7 +156,17 @@ if [ -x "$build/inputsynth" ] && grep -qa wl_display_connect "$build/inputsynth"
   run=$work/sway
   run_env=(-u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland")
   check "a live Wayland compositor: inputsynth on it" \
-    starts "$build" "" "$sim_replies" "inputsynth, on Wayland compositor $wayland;"
+    starts "$build" "" "$sim_replies" "inputsynth, on Wayland compositor $wayland"
+  # Wayland has no cursor to read: moving from where the pointer was put is no failure.
+  relative_quietly() {
+    local said
+    said=$(printf '%s\n' '{"t":"mv","x":10,"y":10}' '{"t":"rm","dx":5,"dy":5}' '{"t":"md","b":0}' \
+      '{"t":"mu","b":0}' '{"t":"chk"}' | env -u DISPLAY XDG_RUNTIME_DIR="$run" \
+      WAYLAND_DISPLAY="$wayland" "$build/inputsynth" --log 2>&1 >/dev/null)
+    echo "said: $said"
+    ! grep -q 'could not be created' <<<"$said"
+  }
+  check "on Wayland, --log: relative moves and presses at the cursor fail nothing" relative_quietly
   run_env=(-u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland-gone")
   check "a compositor that cannot be reached: the simulator, and why" \
     starts "$build" "" "$sim_replies" \
@@ -167,10 +175,10 @@ if [ -x "$build/inputsynth" ] && grep -qa wl_display_connect "$build/inputsynth"
   if [ -n "$xdisplay" ]; then
     run_env=(DISPLAY="$xdisplay" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland")
     check "a compositor and an X display: Wayland first" \
-      starts "$build" "" "$sim_replies" "inputsynth, on Wayland compositor $wayland;"
+      starts "$build" "" "$sim_replies" "inputsynth, on Wayland compositor $wayland"
     run_env=(DISPLAY="$xdisplay" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wayland-gone")
     check "a compositor that cannot be reached beside an X display: inputsynth on X" \
-      starts "$build" "" "$sim_replies" "inputsynth, on X display $xdisplay;"
+      starts "$build" "" "$sim_replies" "inputsynth, on X display $xdisplay"
   fi
   stop sway
 else

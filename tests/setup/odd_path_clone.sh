@@ -4,8 +4,9 @@
 # fetch script refuses every target outside its .deps/, and nothing outside the copy
 # changes. Usage: odd_path_clone.sh WORK [JOBS]  (WORK is made afresh, inside a build)
 set -uo pipefail
+# shellcheck source=tests/setup/checks.sh
+. "$(dirname -- "$0")/checks.sh"
 work=$1 jobs=${2:-2}
-root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
 
 case $(cd -- "$(dirname -- "$work")" 2>/dev/null && pwd -P)/ in
   "$root"/*) ;;
@@ -14,44 +15,21 @@ case $(cd -- "$(dirname -- "$work")" 2>/dev/null && pwd -P)/ in
     exit 2
     ;;
 esac
-if ! git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
-  echo "test-setup: skipped, not a git checkout (the copy takes the files git knows)"
-  exit 0
-fi
-rm -rf -- "$work"
-mkdir -p -- "$work"
-work=$(cd -- "$work" && pwd -P)
-log=$work.log
-: >"$log"
+fresh_work "$work"
 
 # Where an unquoted or re-expanded path would land: the words before a blank, the
 # text before `$`, and the folders beside the copy.
 clone="$work/decoy project/it's \$x/inputsynth"
 sentinels=("$work/decoy/keep" "$work/decoy project/keep" "$work/it's/keep" "$work/sentinel/keep")
 
-passed=0 failed=0
-check() {
-  local what=$1
-  shift
-  if "$@" >>"$log" 2>&1; then
-    echo "ok - $what"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $what (see $log)"
-    failed=$((failed + 1))
-  fi
-}
-
 for sentinel in "${sentinels[@]}"; do
   mkdir -p -- "$(dirname -- "$sentinel")" && echo "$sentinel" >"$sentinel"
 done
 mkdir -p -- "$clone"
-# The files of the clone as git has them (tracked, and new ones not ignored), and the
-# simdjson source already fetched, so that no download is needed.
-(cd "$root" && git ls-files -z -co --exclude-standard) |
-  (cd "$root" && while IFS= read -r -d '' file; do
-    [ -e "$file" ] && printf '%s\0' "$file"
-  done) | (cd "$root" && tar --null -T - -cf -) | (cd "$clone" && tar -xf -)
+# The files of the clone, and the simdjson source already fetched, so that no download
+# is needed.
+"$root/tests/setup/odd_path.sh" files | (cd "$root" && tar --null -T - -cf -) |
+  (cd "$clone" && tar -xf -)
 if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
   mkdir -p "$clone/.deps" && cp -R "$root/.deps/simdjson" "$clone/.deps/"
 fi
@@ -108,5 +86,4 @@ check "make run SIM=1 answers a chk" answers_chk
 check "make clean removes the build" cleans
 check "nothing outside the clone changed" test "$(outside)" = "$before"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks

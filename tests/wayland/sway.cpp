@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace wltest {
 
@@ -42,7 +44,7 @@ pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string>
 }
 }  // namespace
 
-Sway::Sway(const std::vector<OutputPlace> &outputs) {
+Sway::Sway(const std::vector<OutputPlace> &outputs, bool xwayland) {
   std::filesystem::path root = INPUTSYNTH_WAYLAND_RUNTIME_ROOT;
   std::error_code error;
   std::filesystem::create_directories(root, error);
@@ -66,18 +68,21 @@ Sway::Sway(const std::vector<OutputPlace> &outputs) {
     gid = nobody->pw_gid;
     argv = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
             "--clear-groups"};
+    asItsUser_ = argv;
   }
   std::string ready = runtimeDir_ + "/ready";
   std::string config = runtimeDir_ + "/config";
   {
     std::ofstream out(config);
-    out << "xwayland disable\n";
+    out << (xwayland ? "xwayland enable\n" : "xwayland disable\n");
     for (size_t i = 0; i < outputs.size(); ++i) {
       const OutputPlace &o = outputs[i];
       out << "output HEADLESS-" << i + 1 << " resolution " << o.width << "x" << o.height
           << " position " << o.x << " " << o.y << "\n";
     }
-    out << "exec sh -c 'printf \"%s\\n\" \"$WAYLAND_DISPLAY\" > " << ready << "'\n";
+    // The FIFO is named by sway's own environment, so no path reaches the shell.
+    out << "exec sh -c 'printf \"%s\\n%s\\n\" \"$WAYLAND_DISPLAY\" \"$DISPLAY\" > "
+           "\"$XDG_RUNTIME_DIR/ready\"'\n";
   }
   if (mkfifo(ready.c_str(), 0600) != 0 || chown(runtimeDir_.c_str(), uid, gid) != 0 ||
       chown(ready.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0) {
@@ -106,7 +111,8 @@ Sway::Sway(const std::vector<OutputPlace> &outputs) {
   }
   std::string name;
   auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-  while (name.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  auto lines = [&] { return std::count(name.begin(), name.end(), '\n'); };
+  while (lines() < 2 && std::chrono::steady_clock::now() < deadline) {
     pollfd readable{fifo, POLLIN, 0};
     if (poll(&readable, 1, 100) > 0) {
       char buffer[64];
@@ -120,12 +126,18 @@ Sway::Sway(const std::vector<OutputPlace> &outputs) {
     }
   }
   close(fifo);
-  if (name.find('\n') == std::string::npos) {
+  if (lines() < 2) {
     stop();
     failure_ = "sway did not start (its log: " + runtimeDir_ + "/log)";
     return;
   }
-  socket_ = name.substr(0, name.find('\n'));
+  size_t end = name.find('\n');
+  socket_ = name.substr(0, end);
+  xDisplay_ = name.substr(end + 1, name.find('\n', end + 1) - end - 1);
+  if (xwayland && xDisplay_.empty()) {
+    stop();
+    failure_ = "sway started no Xwayland (make test installs xwayland)";
+  }
 }
 
 Sway::~Sway() {
@@ -137,14 +149,15 @@ Sway::~Sway() {
 }
 
 std::string Sway::command(const std::string &line) const {
-  std::string call = "swaymsg -s '" + runtimeDir_ + "/ipc.sock' " + line + " 2>&1";
-  std::string reply;
-  if (FILE *pipe = popen(call.c_str(), "r")) {
-    char buffer[256];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) reply.append(buffer, got);
-    pclose(pipe);
-  }
-  return reply;
+  std::string replyFile = runtimeDir_ + "/swaymsg-reply";
+  unlink(replyFile.c_str());
+  pid_t pid = spawn({"swaymsg", "-s", runtimeDir_ + "/ipc.sock", line},
+                    {"PATH=/usr/local/bin:/usr/bin:/bin"}, replyFile);
+  if (pid <= 0) return "";
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(replyFile);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void Sway::stop() {

@@ -13,18 +13,26 @@ struct OutputPlace {
 
 class Sway {
  public:
-  // Starts sway with these outputs and waits until it serves clients.
-  explicit Sway(const std::vector<OutputPlace> &outputs);
+  // Starts sway with these outputs and waits until it serves clients; with
+  // `xwayland`, X clients too, on a display that sway picks.
+  explicit Sway(const std::vector<OutputPlace> &outputs, bool xwayland = false);
   ~Sway();
   Sway(const Sway &) = delete;
   Sway &operator=(const Sway &) = delete;
 
   bool running() const { return pid_ > 0; }
+  // For a test that stops and continues the compositor (SIGSTOP, SIGCONT).
+  int pid() const { return pid_; }
   // Why it is not running, for a test that must skip.
   const std::string &failure() const { return failure_; }
   // Its runtime folder (XDG_RUNTIME_DIR of its clients) and its socket's name there.
   const std::string &runtimeDir() const { return runtimeDir_; }
   const std::string &socket() const { return socket_; }
+  // The X display of its Xwayland (started at its first client); empty without one.
+  const std::string &xDisplay() const { return xDisplay_; }
+  // What runs a program as sway's own user, before its argument vector (nothing when
+  // that is ours): its Xwayland lets in no other user.
+  const std::vector<std::string> &asItsUser() const { return asItsUser_; }
   // Runs a sway command through its IPC socket; its reply.
   std::string command(const std::string &line) const;
   void stop();
@@ -33,6 +41,8 @@ class Sway {
   int pid_ = -1;
   std::string runtimeDir_;
   std::string socket_;
+  std::string xDisplay_;
+  std::vector<std::string> asItsUser_;
   std::string failure_;
 };
 

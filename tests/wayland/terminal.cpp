@@ -1,5 +1,7 @@
-// foot with a shell in raw mode: no echo, no line editing, a carriage return kept as
-// it came, so the file holds exactly the bytes that foot wrote for the keys.
+// The clients started with an argument vector; a terminal's shell in raw mode (no
+// echo, no line editing, a carriage return kept as it came) so that its file holds
+// exactly the bytes that the terminal wrote for the keys. Paths reach the shell only
+// as its positional parameters.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -10,92 +12,184 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace wltest {
 
 namespace {
-constexpr const char *kAppId = "inputsynth-terminal";
-constexpr auto kFocusLimit = std::chrono::seconds(20);
-}  // namespace
 
-Terminal::Terminal(const Sway &sway, size_t bytes) {
-  output_ = sway.runtimeDir() + "/typed";
-  std::string ready = sway.runtimeDir() + "/terminal-ready";
-  std::string shell = "stty raw -echo && : > '" + ready + "' && head -c " + std::to_string(bytes) +
-                      " > '" + output_ + "'";
-  std::vector<std::string> argv{"foot", "--app-id", kAppId, "--", "sh", "-c", shell};
-  std::vector<char *> args;
-  for (auto &arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin",
-                               "HOME=" + sway.runtimeDir(),
-                               "XDG_RUNTIME_DIR=" + sway.runtimeDir(),
-                               "WAYLAND_DISPLAY=" + sway.socket(),
-                               "LANG=C.UTF-8",
-                               "TERM=xterm"};
-  std::vector<char *> vars;
-  for (auto &var : env) vars.push_back(var.data());
-  vars.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::string log = sway.runtimeDir() + "/terminal-log";
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  int failed = posix_spawnp(&pid, "foot", &actions, nullptr, args.data(), vars.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    failure_ = "foot is not installed (make test installs it)";
-    return;
-  }
-  pid_ = pid;
-  // The shell is ready to read, and the window is there and focused: sway's focus
-  // command succeeds only once a window of that app id exists.
-  std::string focus = "'[app_id=\"" + std::string(kAppId) + "\"] focus'";
-  auto deadline = std::chrono::steady_clock::now() + kFocusLimit;
-  bool focused = false;
-  while (!focused && std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      failure_ = "foot ended at start (its log: " + log + ")";
-      return;
-    }
-    focused = access(ready.c_str(), F_OK) == 0 &&
-              sway.command(focus).find("\"success\": true") != std::string::npos;
-    if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!focused) failure_ = "foot's window did not appear (its log: " + log + ")";
+constexpr auto kFocusLimit = std::chrono::seconds(30);
+constexpr const char *kTerminalClass = "inputsynth-terminal";
+// Reads `$2` bytes into `$3` once `$1` says that it reads.
+constexpr const char *kRawShell = "stty raw -echo && : > \"$1\" && head -c \"$2\" > \"$3\"";
+
+bool ended(int &pid) {
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) pid = -1;
+  return pid <= 0;
 }
 
-Terminal::~Terminal() {
+class Terminal : public TextClient {
+ public:
+  Terminal(const Sway &sway, ClientKind kind, size_t bytes) {
+    output_ = sway.runtimeDir() + "/typed";
+    std::string ready = sway.runtimeDir() + "/terminal-ready";
+    std::vector<std::string> shell{"sh",   "-c", kRawShell, "sh", ready, std::to_string(bytes),
+                                   output_};
+    std::vector<std::string> argv, env{"LANG=C.UTF-8", "TERM=xterm"};
+    std::string criteria;
+    if (kind == ClientKind::foot) {
+      argv = {"foot", "--app-id", kTerminalClass, "--"};
+      env.push_back("WAYLAND_DISPLAY=" + sway.socket());
+      criteria = std::string("[app_id=\"") + kTerminalClass + "\"]";
+    } else {
+      argv = sway.asItsUser();
+      argv.insert(argv.end(), {"xterm", "-class", kTerminalClass, "-u8", "-e"});
+      env.push_back("DISPLAY=" + sway.xDisplay());
+      criteria = std::string("[class=\"") + kTerminalClass + "\"]";
+    }
+    argv.insert(argv.end(), shell.begin(), shell.end());
+    start(sway, argv, env, criteria, ready);
+  }
+
+  // The terminal ends when its shell has read every byte.
+  std::string typed(const std::string &, double seconds) override {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!ended(pid_) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return contents();
+  }
+};
+
+// How long a toolkit's text stays as it is before it counts as all that will come.
+constexpr auto kQuiet = std::chrono::seconds(3);
+
+class ToolkitWindow : public TextClient {
+ public:
+  ToolkitWindow(const Sway &sway, ClientKind kind) {
+    output_ = sway.runtimeDir() + "/text";
+    std::string toolkit = kind == ClientKind::qt ? "qt" : "gtk";
+    std::vector<std::string> argv, env{"LANG=C.UTF-8"};
+    if (kind == ClientKind::gtkX11) {
+      argv = sway.asItsUser();
+      env.insert(env.end(), {"DISPLAY=" + sway.xDisplay(), "GDK_BACKEND=x11"});
+    } else {
+      env.insert(env.end(), {"WAYLAND_DISPLAY=" + sway.socket(), "GDK_BACKEND=wayland",
+                             "QT_QPA_PLATFORM=wayland"});
+    }
+    argv.insert(argv.end(), {INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", output_});
+    start(sway, argv, env, "[title=\"text_window " + toolkit + "\"]", output_ + ".ready");
+  }
+
+  std::string typed(const std::string &expected, double seconds) override {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string text = contents();
+    auto changed = std::chrono::steady_clock::now();
+    while (text != expected && !ended(pid_)) {
+      auto now = std::chrono::steady_clock::now();
+      if (now >= deadline || (!text.empty() && now - changed >= kQuiet)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::string latest = contents();
+      if (latest != text) {
+        text = latest;
+        changed = std::chrono::steady_clock::now();
+      }
+    }
+    return text;
+  }
+};
+
+}  // namespace
+
+const char *clientName(ClientKind kind) {
+  switch (kind) {
+    case ClientKind::foot:
+      return "foot";
+    case ClientKind::xterm:
+      return "xterm under Xwayland";
+    case ClientKind::gtk:
+      return "GTK3";
+    case ClientKind::qt:
+      return "Qt5";
+    case ClientKind::gtkX11:
+      return "GTK3 under Xwayland";
+  }
+  return "";
+}
+
+TextClient::~TextClient() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int status = 0;
   waitpid(pid_, &status, 0);
 }
 
-std::string Terminal::typed(double seconds) {
-  // foot ends when its shell has read everything.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
+                       const std::vector<std::string> &clientEnv, const std::string &criteria,
+                       const std::string &ready) {
+  std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + sway.runtimeDir(),
+                               "XDG_RUNTIME_DIR=" + sway.runtimeDir()};
+  env.insert(env.end(), clientEnv.begin(), clientEnv.end());
+  // What an earlier client left, which another user could not write over.
+  unlink(output_.c_str());
+  unlink(ready.c_str());
+  std::vector<char *> args, vars;
+  for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  for (const auto &var : env) vars.push_back(const_cast<char *>(var.c_str()));
+  vars.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::string log = output_ + "-log";
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // Nothing else of ours: a pipe to inputsynth's standard input held open here would
+  // keep its input from ending.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = -1;
+  int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    failure_ = argv[0] + " cannot be started (make test installs it)";
+    return;
   }
+  pid_ = pid;
+  auto deadline = std::chrono::steady_clock::now() + kFocusLimit;
+  bool focused = false;
+  while (!focused && std::chrono::steady_clock::now() < deadline) {
+    if (ended(pid_)) {
+      // Its log goes with the compositor's folder: what it said is kept here.
+      std::ifstream in(log);
+      std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (said.size() > 400) said.erase(0, said.size() - 400);
+      failure_ = argv[0] + " ended at start, saying: " + said;
+      return;
+    }
+    focused =
+        access(ready.c_str(), F_OK) == 0 &&
+        sway.command(criteria + " focus").find("\"success\": true") != std::string::npos;
+    if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!focused) failure_ = argv[0] + "'s window did not appear (its log: " + log + ")";
+}
+
+std::string TextClient::contents() const {
   std::ifstream in(output_, std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::unique_ptr<TextClient> startClient(const Sway &sway, ClientKind kind, size_t bytes) {
+  if (kind == ClientKind::foot || kind == ClientKind::xterm) {
+    return std::make_unique<Terminal>(sway, kind, bytes);
+  }
+  return std::make_unique<ToolkitWindow>(sway, kind);
 }
 
 }  // namespace wltest

@@ -1,32 +1,49 @@
-// A real Wayland client for the tests: foot, a terminal whose shell writes what is
-// typed into it, byte for byte, to a file.
+// Real clients for the tests, each writing what was typed into it to a file: foot, a
+// Wayland terminal, and xterm under sway's Xwayland, whose shells write the bytes
+// they read; and a GTK3 or Qt5 text widget on Wayland, and a GTK3 one under Xwayland
+// (tests/clients/text_window.py).
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "sway.h"
 
 namespace wltest {
 
-class Terminal {
+enum class ClientKind { foot, xterm, gtk, qt, gtkX11 };
+const char *clientName(ClientKind kind);
+
+class TextClient {
  public:
-  // Starts foot on the compositor with a shell that takes `bytes` bytes of raw input
-  // and ends; returns once foot's window has the keyboard focus.
-  Terminal(const Sway &sway, size_t bytes);
-  ~Terminal();
-  Terminal(const Terminal &) = delete;
-  Terminal &operator=(const Terminal &) = delete;
+  virtual ~TextClient();
+  TextClient(const TextClient &) = delete;
+  TextClient &operator=(const TextClient &) = delete;
 
   bool running() const { return pid_ > 0; }
+  // Why it is not running, for a test that must skip.
   const std::string &failure() const { return failure_; }
-  // Waits at most `seconds` for all the bytes, and returns what arrived.
-  std::string typed(double seconds);
+  // Waits at most `seconds` for `expected` and returns what the client has by then.
+  virtual std::string typed(const std::string &expected, double seconds) = 0;
 
- private:
+ protected:
+  TextClient() = default;
+  // Starts the client and returns once its window has the keyboard focus and `ready`
+  // exists: sway's focus command succeeds only once a window matching `criteria`
+  // (sway's criteria syntax) is there.
+  void start(const Sway &sway, const std::vector<std::string> &argv,
+             const std::vector<std::string> &env, const std::string &criteria,
+             const std::string &ready);
+  std::string contents() const;
+
   int pid_ = -1;
   std::string output_;
   std::string failure_;
 };
+
+// The client, focused on the compositor; a terminal takes `bytes` bytes of raw input
+// and ends.
+std::unique_ptr<TextClient> startClient(const Sway &sway, ClientKind kind, size_t bytes);
 
 }  // namespace wltest

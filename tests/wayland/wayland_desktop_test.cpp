@@ -368,21 +368,26 @@ TEST_F(WaylandDesktop, TextTypesNoModifierAndKeysFindTheirLayoutAfterIt) {
   auto seen = seenAfter(*inputsynth,
                         "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"ab€\"}\n"
                         "{\"t\":\"md\",\"x\":5,\"y\":5}\n{\"t\":\"mu\"}\n"
+                        "{\"t\":\"txt\",\"s\":\"ß\"}\n{\"t\":\"wh\",\"dy\":-30}\n"
                         "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"ku\",\"k\":56}\n"
                         "{\"t\":\"txt\",\"s\":\"z\"}\n{\"t\":\"kd\",\"k\":0}\n"
                         "{\"t\":\"ku\",\"k\":0}\n");
   EXPECT_EQ(observer_->text(),
-            "ab€Az"
+            "ab€ßAz"
             "a");
   auto keys = only(seen, Seen::key);
   for (const Seen &s : keys) {
-    if (s.press && (s.text == "a" || s.text == "b" || s.text == "€")) {
+    if (s.press && (s.text == "a" || s.text == "b" || s.text == "€" || s.text == "ß")) {
       EXPECT_FALSE(s.shift);
     }
   }
+  // The held Shift is back for the click, the scroll and the key after each text.
   auto buttons = only(seen, Seen::button);
   ASSERT_EQ(buttons.size(), 2u);
-  EXPECT_TRUE(buttons[0].shift) << "the held Shift is back for the click after the text";
+  EXPECT_TRUE(buttons[0].shift);
+  auto axes = only(seen, Seen::axis);
+  ASSERT_EQ(axes.size(), 1u);
+  EXPECT_TRUE(axes[0].shift);
   expectCleanExit(*inputsynth);
 }
 
@@ -517,30 +522,179 @@ TEST(WaylandNoCompositor, ServesUntrusted) {
   EXPECT_EQ(outcome.err, "");
 }
 
-}  // namespace
+// Real clients, each on a compositor of its own: what they make of the text is what
+// their user would see. Return types a carriage return into a terminal's shell and a
+// line feed into a text widget.
+class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
+ protected:
+  void SetUp() override {
+    kind_ = GetParam();
+    bool terminal = kind_ == wltest::ClientKind::foot || kind_ == wltest::ClientKind::xterm;
+    bool x11 = kind_ == wltest::ClientKind::xterm || kind_ == wltest::ClientKind::gtkX11;
+    sway_ =
+        std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}}, x11);
+    if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
+    setenv("XDG_RUNTIME_DIR", sway_->runtimeDir().c_str(), 1);
+    setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
+    unsetenv("DISPLAY");
+    returnTypes_ = terminal ? '\r' : '\n';
+  }
 
-// A real client: the terminal foot, its shell writing what it reads to a file.
-TEST(WaylandTerminal, TypesLongMixedScriptTextExactlyAndKeysAfterIt) {
-  wltest::Sway sway({{0, 0, 1280, 800}});
-  if (!sway.running()) GTEST_SKIP() << "Wayland tests skipped: " << sway.failure();
-  setenv("XDG_RUNTIME_DIR", sway.runtimeDir().c_str(), 1);
-  setenv("WAYLAND_DISPLAY", sway.socket().c_str(), 1);
-  unsetenv("DISPLAY");
-  std::string text = longMixedText();
-  // The key left of S and then Shift with it, in the user's layout after the text.
-  std::string expected = asTyped(text) + "aA";
-  wltest::Terminal terminal(sway, expected.size());
-  if (!terminal.running()) GTEST_SKIP() << "terminal test skipped: " << terminal.failure();
+  // Types the lines into a fresh client and returns what it has once `expected` came
+  // or it stopped changing; a terminal reads exactly as many bytes as expected.
+  // inputsynth comes first: a client gets the keyboard focus only once the seat has
+  // a keyboard, and the virtual one is the only one.
+  std::string typeInto(const std::string &lines, const std::string &expected) {
+    inputsynth_ = std::make_unique<proc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+    bool ok = false;
+    EXPECT_EQ(inputsynth_->readLine(kReplyLimit, ok), kReady);
+    client_ = wltest::startClient(*sway_, kind_, expected.size());
+    if (!client_->running() || !client_->failure().empty()) {
+      skipped_ = std::string(wltest::clientName(kind_)) + " cannot run: " + client_->failure();
+      return "";
+    }
+    inputsynth_->write(lines);
+    std::string typed = client_->typed(expected, 60);
+    proc::Outcome outcome = inputsynth_->finish();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    return typed;
+  }
 
-  proc::Process inputsynth({INPUTSYNTH_PATH});
-  bool ok = false;
-  EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), kReady);
-  inputsynth.write("{\"t\":\"txt\",\"s\":" + jsonString(text) +
-                   "}\n"
-                   "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"kd\",\"k\":56}\n"
-                   "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n{\"t\":\"ku\",\"k\":56}\n");
-  EXPECT_EQ(terminal.typed(30), expected);
-  proc::Outcome outcome = inputsynth.finish();
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 0);
+  std::string asTyped(std::string text) const {
+    for (char &c : text) {
+      if (c == '\n') c = returnTypes_;
+    }
+    return text;
+  }
+
+  bool isToolkit() const {
+    return kind_ != wltest::ClientKind::foot && kind_ != wltest::ClientKind::xterm;
+  }
+
+  wltest::ClientKind kind_{};
+  char returnTypes_ = '\n';
+  std::string skipped_;
+  std::unique_ptr<wltest::Sway> sway_;
+  std::unique_ptr<wltest::TextClient> client_;
+  std::unique_ptr<proc::Process> inputsynth_;
+};
+
+// Where the typed text first differs from the expected one, with what follows there
+// in each, for a failure of a long text.
+std::string difference(const std::string &typed, const std::string &expected) {
+  if (typed == expected) return "";
+  size_t at = 0;
+  while (at < typed.size() && at < expected.size() && typed[at] == expected[at]) ++at;
+  // Back to the start of the character.
+  while (at > 0 && (static_cast<unsigned char>(expected[at]) & 0xC0) == 0x80) --at;
+  return "differs at byte " + std::to_string(at) + " of " + std::to_string(expected.size()) + " (" +
+         std::to_string(typed.size()) + " typed): typed \"" + typed.substr(at, 60) +
+         "\", expected \"" + expected.substr(at, 60) + "\"";
 }
+
+#define SKIP_WHEN_CLIENT_CANNOT_RUN() \
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_
+
+// Every character of a US keyboard, through the user's own keymap.
+std::string longAsciiText() {
+  std::string text;
+  const char *lines[] = {
+      "The quick brown fox jumps over the lazy dog; THE QUICK BROWN FOX JUMPS!\n",
+      "0123456789 `~!@#$%^&*()-_=+[{]}\\|;:'\",<.>/? \tend of the line\n",
+      "  if (a[i] != b->c && (d || e)) { return \"x\" + 'y'; } // 100% ok?\n",
+  };
+  while (text.size() < 1500) {
+    for (const char *line : lines) text += line;
+  }
+  return text;
+}
+
+// Prose of many scripts, with a run of distinct characters far beyond one keymap's
+// codes: about 1,500 characters.
+std::string longMixedScriptText() {
+  std::string text;
+  const char *sentences[] = {
+      "Grüße aus Köln, naïve café, ½ € — «ça va?» ",
+      "Съешь же ещё этих мягких французских булок. ",
+      "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία. ",
+      "דג סקרן שט בים מאוכזב ולפתע מצא חברה. ",
+      "نص حكيم له سر قاطع. ",
+      "いろはにほへと ちりぬるを 東京タワー 😀🎉 한국어 키보드\n",
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const char *sentence : sentences) text += sentence;
+  }
+  std::string more = longMixedText();  // 400 CJK ideographs, 60 emoji and prose
+  size_t cut = 2000;
+  while ((static_cast<unsigned char>(more[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+  text += more.substr(0, cut);
+  return text;
+}
+
+std::string txtLine(const std::string &text) {
+  return "{\"t\":\"txt\",\"s\":" + jsonString(text) + "}\n";
+}
+
+TEST_P(RealClient, LongAsciiTextArrivesExactly) {
+  std::string text = longAsciiText();
+  std::string typed = typeInto(txtLine(text), asTyped(text));
+  SKIP_WHEN_CLIENT_CANNOT_RUN();
+  EXPECT_EQ(difference(typed, asTyped(text)), "");
+}
+
+TEST_P(RealClient, LongMixedScriptTextArrivesExactlyAndKeysAfterIt) {
+  std::string text = longMixedScriptText();
+  // The key left of S, and then with Shift, in the user's layout after the text.
+  std::string expected = asTyped(text) + "aA";
+  std::string typed = typeInto(txtLine(text) +
+                                   "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n"
+                                   "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"kd\",\"k\":0}\n"
+                                   "{\"t\":\"ku\",\"k\":0}\n{\"t\":\"ku\",\"k\":56}\n",
+                               expected);
+  SKIP_WHEN_CLIENT_CANNOT_RUN();
+  EXPECT_EQ(difference(typed, expected), "");
+}
+
+// Shift held by "kd" across a text: the text comes out as it is, and the key after it
+// with Shift. In a text widget the click after it extends the selection from the
+// cursor to the end, so the last text replaces what the click selected.
+TEST_P(RealClient, ShiftHeldAcrossATextRidesOnTheKeyAndTheClickAfterIt) {
+  const std::string shift = "{\"t\":\"kd\",\"k\":56}\n" + txtLine("wörld ß") +
+                            "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n";
+  const std::string release = "{\"t\":\"ku\",\"k\":56}\n" + txtLine("!");
+  std::string lines = shift + release;
+  if (isToolkit()) {
+    // Digits after the cursor (Home), for the click below all text to select.
+    lines = txtLine("0123456789") + "{\"t\":\"kd\",\"k\":115}\n{\"t\":\"ku\",\"k\":115}\n" + shift +
+            "{\"t\":\"md\",\"x\":1000,\"y\":760}\n{\"t\":\"mu\",\"x\":1000,\"y\":760}\n" + release;
+  }
+  const std::string expected = "wörld ßA!";
+  std::string typed = typeInto(lines, expected);
+  SKIP_WHEN_CLIENT_CANNOT_RUN();
+  EXPECT_EQ(difference(typed, expected), "");
+}
+
+std::string testName(const ::testing::TestParamInfo<wltest::ClientKind> &param) {
+  switch (param.param) {
+    case wltest::ClientKind::foot:
+      return "foot";
+    case wltest::ClientKind::xterm:
+      return "xterm";
+    case wltest::ClientKind::gtk:
+      return "gtk";
+    case wltest::ClientKind::qt:
+      return "qt";
+    case wltest::ClientKind::gtkX11:
+      return "gtk_xwayland";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, RealClient,
+                         ::testing::Values(wltest::ClientKind::foot, wltest::ClientKind::gtk,
+                                           wltest::ClientKind::qt, wltest::ClientKind::xterm,
+                                           wltest::ClientKind::gtkX11),
+                         testName);
+
+}  // namespace

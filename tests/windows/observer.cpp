@@ -16,6 +16,9 @@
 namespace {
 
 constexpr UINT kHeldQuery = WM_APP + 1;
+// Changes of focus are logged once the ready line is out, so that a lost focus shows
+// in a test's record next to the characters it kept from the window.
+bool announced = false;
 
 const char *mouseName(WPARAM message) {
   switch (message) {
@@ -92,6 +95,12 @@ LRESULT CALLBACK onWindow(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MBUTTONDOWN:
       logLine("click %s shift %d", mouseName(message) + 5, (wParam & MK_SHIFT) != 0);
       return 0;
+    case WM_ACTIVATE:
+      if (announced) logLine("active %d", LOWORD(wParam) != WA_INACTIVE);
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_KILLFOCUS:
+      if (announced) logLine("focus lost");
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -128,6 +137,7 @@ int main(int argc, char **argv) {
   GetWindowRect(window, &frame);
   logLine("ready %ld %ld %ld %ld focus %d", frame.left, frame.top, frame.right, frame.bottom,
           GetFocus() == window);
+  announced = true;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (message.message == kHeldQuery) {
       logHeld();

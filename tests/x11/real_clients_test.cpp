@@ -171,7 +171,7 @@ class RealClients : public ::testing::Test {
     std::string ready = path_ + ".ready";
     client_ = std::make_unique<proc::Process>(
         std::vector<std::string>{onPath("xterm"), "-u8", "-geometry", "160x50+0+0", "-e", "sh",
-                                 "-c", "printf x > \"$1\"; exec cat > \"$2\"", "sh", ready, path_});
+                                 "-c", R"(printf x > "$1"; exec cat > "$2")", "sh", ready, path_});
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     struct stat info {};
     while (stat(ready.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline) {

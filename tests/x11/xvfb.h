@@ -15,6 +15,8 @@ class Xvfb {
   Xvfb &operator=(const Xvfb &) = delete;
 
   bool running() const { return pid_ > 0; }
+  // For a test that stops and continues the server (SIGSTOP, SIGCONT).
+  int pid() const { return pid_; }
   // Why it is not running, for a test that must skip.
   const std::string &failure() const { return failure_; }
   // The display name, ":N".

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "channel/diagnostics.h"
 #include "channel/loop.h"
 #include "platform/desktop.h"
 
@@ -28,6 +30,8 @@ bool chooseWayland() {
   if (name == nullptr || *name == '\0') return false;
   waylandDesktop = std::make_unique<wayland::WaylandDesktop>(nullptr);
   if (!waylandDesktop->usable()) {
+    channel::noteDesktop("Wayland compositor '" + std::string(name) +
+                         "' cannot be reached or offers no virtual pointer and keyboard");
     waylandDesktop.reset();
     return false;
   }
@@ -66,6 +70,7 @@ class Nowhere final : public Desktop {
 };
 
 void chooseX11() {
+  channel::noteDesktop("this build has no X11 desktop: events go nowhere");
   static Nowhere nowhere;
   installDesktop(&nowhere);
 }

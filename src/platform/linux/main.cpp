@@ -2,12 +2,14 @@
 // Wayland or X11 desktop that the environment names.
 #include <unistd.h>
 
+#include "channel/input.h"
 #include "channel/loop.h"
 #include "cli/product.h"
 #include "platform/linux/choose_desktop.h"
 
 int main(int argc, char **argv) {
   // Before any desktop is opened: --help and --version never touch the display.
+  channel::prepareProcess();
   cli::readProductCommandLine(argc, argv);
   platform::chooseDesktop();
   channel::startUp();

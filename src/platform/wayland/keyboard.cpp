@@ -1,6 +1,7 @@
-// The virtual keyboard's keys, modifiers and keymaps. The compositor hands a keymap
-// change to the focused client in order with the keys around it, so a client that
-// reads late still reads each key under the keymap it was pressed in.
+// The virtual keyboard's keys, modifiers and keymap. The compositor hands a keymap
+// change to the focused client in order with the keys around it; an X client under
+// Xwayland instead reads its keys under the keymap the server has when it gets to
+// them, which is why a lent code is the only thing that a keymap change alters.
 #include "platform/wayland/keyboard.h"
 
 #include <sys/mman.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
@@ -19,10 +21,14 @@ namespace {
 
 // XKB numbers keys as the Linux input codes plus 8.
 constexpr uint32_t kXkbKeycodeOffset = 8;
-// The codes that text lends: those of X's keycode range (an X client under
-// XWayland knows no others) above the first one, which no keyboard sends.
-constexpr uint32_t kFirstTextKeycode = 9;
-constexpr uint32_t kLastTextKeycode = 255;
+// How long an X client under Xwayland may take to read keys before a code that it
+// reads is lent anew: Xwayland compiles each keymap, and the client looks its keys up
+// in whatever keymap the server has when it gets to them. No Wayland client tells
+// when it got there, so this is a measured time (a fresh xterm under sway's Xwayland
+// read the first characters of a long mixed text wrong at 50 and 100 ms, none at 150;
+// twice that for a busy machine), and it is paid only by a text of more distinct
+// characters than there are codes to lend.
+constexpr auto kRelendPause = std::chrono::milliseconds(300);
 
 void upload(Keyboard &keyboard, const std::string &keymap) {
   int fd = memfd_create("inputsynth-keymap", MFD_CLOEXEC);
@@ -43,6 +49,14 @@ void upload(Keyboard &keyboard, const std::string &keymap) {
   close(fd);  // the request carries its own copy
 }
 
+// A new keymap starts its clients with no modifier in effect, but the compositor
+// rebuilds its own state from the keys held and passes a modifiers request on only
+// when it changes that state: so all clear after every upload, and the held set once
+// the text is typed, each reach the client.
+void clearModifiers(Keyboard &keyboard) {
+  zwp_virtual_keyboard_v1_modifiers(keyboard.device, 0, 0, 0, 0);
+}
+
 void sendModifiers(Keyboard &keyboard) {
   zwp_virtual_keyboard_v1_modifiers(
       keyboard.device, xkb_state_serialize_mods(keyboard.state, XKB_STATE_MODS_DEPRESSED),
@@ -51,22 +65,34 @@ void sendModifiers(Keyboard &keyboard) {
       xkb_state_serialize_layout(keyboard.state, XKB_STATE_LAYOUT_EFFECTIVE));
 }
 
-// Uploads the text keymap if it is not in force or lent a code anew, then presses
-// and releases the codes that waited for it.
+bool modifiersInEffect(const Keyboard &keyboard) {
+  return xkb_state_serialize_mods(keyboard.state, XKB_STATE_MODS_EFFECTIVE) != 0 ||
+         xkb_state_serialize_layout(keyboard.state, XKB_STATE_LAYOUT_EFFECTIVE) != 0;
+}
+
+// Uploads the keymap if a code was lent anew, then presses and releases the codes
+// that waited for it.
 void typePending(Keyboard &keyboard, uint32_t time) {
   if (keyboard.pending.empty()) return;
-  if (keyboard.uploaded != Keyboard::Uploaded::text || keyboard.textChanged) {
-    upload(keyboard, textKeymap(keyboard.text));
-    // The held modifiers mean nothing to text: it types as if none were held.
-    zwp_virtual_keyboard_v1_modifiers(keyboard.device, 0, 0, 0, 0);
-    keyboard.uploaded = Keyboard::Uploaded::text;
+  if (keyboard.evictedTypedAt) {
+    // The keys typed before are on their way to every client, then the pause.
+    wl_display_roundtrip(keyboard.display);
+    std::this_thread::sleep_until(*keyboard.evictedTypedAt + kRelendPause);
+    keyboard.evictedTypedAt.reset();
+  }
+  if (keyboard.textChanged) {
+    upload(keyboard, textKeymap(keyboard.baseText, keyboard.base, keyboard.text));
+    clearModifiers(keyboard);
     keyboard.textChanged = false;
   }
-  for (uint32_t code : keyboard.pending) {
-    uint32_t evdevCode = code - kXkbKeycodeOffset;
+  for (size_t index : keyboard.pending) {
+    uint32_t evdevCode = keyboard.text.codes[index] - kXkbKeycodeOffset;
     zwp_virtual_keyboard_v1_key(keyboard.device, time, evdevCode, WL_KEYBOARD_KEY_STATE_PRESSED);
     zwp_virtual_keyboard_v1_key(keyboard.device, time, evdevCode, WL_KEYBOARD_KEY_STATE_RELEASED);
   }
+  wl_display_flush(keyboard.display);
+  auto sent = std::chrono::steady_clock::now();
+  for (size_t index : keyboard.pending) keyboard.typedAt[index] = sent;
   keyboard.pending.clear();
   keyboard.text.uploadedAt = keyboard.text.uses;
 }
@@ -90,6 +116,8 @@ bool prepareKeyboard(Keyboard &keyboard, const std::string &seatKeymap) {
   if (text == nullptr) return false;
   keyboard.baseText = text;
   std::free(text);
+  keyboard.text = textKeys(lendableCodes(keyboard.base));
+  keyboard.typedAt.assign(keyboard.text.codes.size(), {});
   keyboard.state = xkb_state_new(keyboard.base);
   return keyboard.state != nullptr;
 }
@@ -102,21 +130,14 @@ void destroyKeyboard(Keyboard &keyboard) {
   keyboard = Keyboard{};
 }
 
-void useBaseKeymap(Keyboard &keyboard) {
-  if (keyboard.uploaded == Keyboard::Uploaded::base) return;
-  upload(keyboard, keyboard.baseText);
-  // A new keymap starts its clients with no modifier in effect.
+void uploadKeymap(Keyboard &keyboard) {
+  upload(keyboard, textKeymap(keyboard.baseText, keyboard.base, keyboard.text));
+  clearModifiers(keyboard);
   sendModifiers(keyboard);
-  keyboard.uploaded = Keyboard::Uploaded::base;
-}
-
-bool modifiersInEffect(const Keyboard &keyboard) {
-  return xkb_state_serialize_mods(keyboard.state, XKB_STATE_MODS_EFFECTIVE) != 0 ||
-         xkb_state_serialize_layout(keyboard.state, XKB_STATE_LAYOUT_EFFECTIVE) != 0;
+  keyboard.textChanged = false;
 }
 
 void pressKey(Keyboard &keyboard, uint32_t time, uint32_t evdevCode, bool down) {
-  useBaseKeymap(keyboard);
   auto held = std::find(keyboard.held.begin(), keyboard.held.end(), evdevCode);
   bool wasHeld = held != keyboard.held.end();
   zwp_virtual_keyboard_v1_key(
@@ -136,33 +157,33 @@ void pressKey(Keyboard &keyboard, uint32_t time, uint32_t evdevCode, bool down) 
 }
 
 void typeKeysyms(Keyboard &keyboard, uint32_t time, const std::vector<uint32_t> &keysyms) {
-  std::vector<uint32_t> held;
-  for (uint32_t code : keyboard.held) held.push_back(code + kXkbKeycodeOffset);
-  std::sort(held.begin(), held.end());
-  if (keyboard.text.codes.empty() || held != keyboard.textHeld) {
-    // Held codes are kept out: pressing one again would end nothing and repeat it.
-    keyboard.text = textKeys(kFirstTextKeycode, kLastTextKeycode, held);
-    keyboard.textHeld = held;
-    keyboard.textChanged = true;
-  }
+  // The held modifiers mean nothing to text: it types as if none were held (a locked
+  // Caps Lock would make capitals of the lent characters).
+  bool modifiers = modifiersInEffect(keyboard);
+  if (modifiers) clearModifiers(keyboard);
   for (uint32_t keysym : keysyms) {
     auto key = chooseTextKey(keyboard.text, keysym);
     if (!key) {
       typePending(keyboard, time);
       key = chooseTextKey(keyboard.text, keysym);
-      if (!key) return;  // no code free of held keys
+      if (!key) break;  // no code to lend
     }
     keyboard.textChanged = keyboard.textChanged || key->remap;
-    keyboard.pending.push_back(keyboard.text.codes[key->index]);
+    if (key->evicted) {
+      auto typed = keyboard.typedAt[key->index];
+      keyboard.evictedTypedAt = std::max(keyboard.evictedTypedAt.value_or(typed), typed);
+    }
+    keyboard.pending.push_back(key->index);
   }
   typePending(keyboard, time);
+  if (modifiers) sendModifiers(keyboard);
 }
 
 void releaseKeys(Keyboard &keyboard, uint32_t time) {
   if (keyboard.device == nullptr) return;
   std::vector<uint32_t> held = keyboard.held;
   for (uint32_t code : held) pressKey(keyboard, time, code, false);
-  zwp_virtual_keyboard_v1_modifiers(keyboard.device, 0, 0, 0, 0);
+  clearModifiers(keyboard);
 }
 
 }  // namespace platform::wayland

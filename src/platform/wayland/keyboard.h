@@ -1,13 +1,17 @@
 // The virtual keyboard: keys by their evdev codes under the user's keymap, the
-// modifier state that goes with them, and text under a keymap of its own.
+// modifier state that goes with them, and text typed on codes of that keymap that
+// no key of ours presses, lent to the characters.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/wayland/text_keys.h"
 
+struct wl_display;
 struct zwp_virtual_keyboard_v1;
 struct xkb_context;
 struct xkb_keymap;
@@ -16,19 +20,22 @@ struct xkb_state;
 namespace platform::wayland {
 
 struct Keyboard {
+  wl_display *display = nullptr;
   zwp_virtual_keyboard_v1 *device = nullptr;
   xkb_context *context = nullptr;
-  // The keymap that "kd" and "ku" press keys in, its text as uploaded, and the
-  // modifier state that the keys pressed in it make.
+  // The user's keymap, its text, and the modifier state that the keys pressed in it
+  // make.
   xkb_keymap *base = nullptr;
   std::string baseText;
   xkb_state *state = nullptr;
-  enum class Uploaded : uint8_t { none, base, text } uploaded = Uploaded::none;
   std::vector<uint32_t> held;  // evdev codes pressed and not released
   TextKeys text;
-  std::vector<uint32_t> textHeld;  // the held codes when `text` was laid out
-  std::vector<uint32_t> pending;   // text codes to press once the keymap is uploaded
-  bool textChanged = false;
+  // When each code of `text` was last sent, pressed and released.
+  std::vector<std::chrono::steady_clock::time_point> typedAt;
+  std::vector<size_t> pending;  // codes of `text` to press once the keymap is uploaded
+  bool textChanged = false;     // a code was lent anew since the last upload
+  // The latest time at which a code lent anew since then typed another character.
+  std::optional<std::chrono::steady_clock::time_point> evictedTypedAt;
 };
 
 // Makes the keyboard's keymaps from the keymap the seat uses (its XKB text), or from
@@ -37,17 +44,16 @@ struct Keyboard {
 bool prepareKeyboard(Keyboard &keyboard, const std::string &seatKeymap);
 void destroyKeyboard(Keyboard &keyboard);
 
-// A press or release of the key with that evdev code in the base keymap, and then
-// the modifier state when it changed.
+// Uploads the keymap, with the codes lent so far, and the modifier state.
+void uploadKeymap(Keyboard &keyboard);
+
+// A press or release of the key with that evdev code, and then the modifier state
+// when it changed.
 void pressKey(Keyboard &keyboard, uint32_t time, uint32_t evdevCode, bool down);
 
-// Types the keysyms, each a press and release, under the text keymap.
+// Types the keysyms, each a press and release of a lent code, with no modifier in
+// effect; the held modifiers are in effect again afterwards.
 void typeKeysyms(Keyboard &keyboard, uint32_t time, const std::vector<uint32_t> &keysyms);
-
-// Whether some modifier of the base keymap is in effect now.
-bool modifiersInEffect(const Keyboard &keyboard);
-// Puts the base keymap and its modifier state back in force if text replaced them.
-void useBaseKeymap(Keyboard &keyboard);
 
 // Releases every key still pressed and clears the modifier state.
 void releaseKeys(Keyboard &keyboard, uint32_t time);

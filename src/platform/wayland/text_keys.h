@@ -1,4 +1,5 @@
-// The keycodes of the keymap that types text, each lent to one keysym at a time.
+// The keycodes that type text, each lent to one keysym at a time, and the keymap that
+// carries them beside the user's own keys.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +8,15 @@
 #include <string>
 #include <vector>
 
+struct xkb_keymap;
+
 namespace platform::wayland {
 
-// A keymap of our own types text: its keycodes carry the keysyms of the characters
-// typed lately, and a keycode is lent anew only when no keysym it carries is wanted,
-// the least recently used first, so that consecutive texts upload it rarely.
+// The keymap that types text is the user's keymap with some of its codes lent to the
+// characters typed lately; a code is lent anew only when no keysym it carries is
+// wanted, the least recently used first, so that consecutive texts upload it rarely.
 struct TextKeys {
-  std::vector<uint32_t> codes;    // XKB keycodes, none of them held down
+  std::vector<uint32_t> codes;    // XKB keycodes that no key of ours presses
   std::vector<uint32_t> keysyms;  // what each code carries; 0 for nothing
   std::vector<uint64_t> lastUse;
   uint64_t uses = 0;
@@ -22,12 +25,18 @@ struct TextKeys {
   uint64_t uploadedAt = 0;
 };
 
-// Every code from `first` to `last` that is not in `held`, each carrying nothing.
-TextKeys textKeys(uint32_t first, uint32_t last, const std::vector<uint32_t> &held);
+// The codes of X's keycode range that text may lend in `base`: those that no macOS
+// key reaches, so that no "kd" ever presses them, and that change no modifier or
+// layout of `base` when pressed.
+std::vector<uint32_t> lendableCodes(xkb_keymap *base);
+
+// The codes, each carrying nothing.
+TextKeys textKeys(const std::vector<uint32_t> &codes);
 
 struct TextKey {
   size_t index;
-  bool remap;  // the keymap must be uploaded before the code is pressed
+  bool remap;    // the keymap must be uploaded before the code is pressed
+  bool evicted;  // and the code carried a character typed earlier
 };
 
 // The code that types `keysym`: one that carries it already, else the least recently
@@ -35,8 +44,9 @@ struct TextKey {
 // when every code is waiting: upload and type those first.
 std::optional<TextKey> chooseTextKey(TextKeys &keys, uint32_t keysym);
 
-// The keymap, in XKB's text form, in which each code types its keysym at every
-// modifier state, and no modifier exists.
-std::string textKeymap(const TextKeys &keys);
+// `base` in XKB's text form, as `baseText`, with each lent code replaced by a key
+// that types its keysym at every level and layout: every other key means what it
+// meant, so a client that reads a key late still reads it right.
+std::string textKeymap(const std::string &baseText, xkb_keymap *base, const TextKeys &keys);
 
 }  // namespace platform::wayland

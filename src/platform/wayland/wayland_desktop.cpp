@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/diagnostics.h"
 #include "platform/evdev_codes.h"
 #include "platform/key_positions.h"
 #include "platform/typed_text.h"
@@ -84,8 +85,18 @@ uint32_t now() {
 void send(Compositor &compositor) {
   if (!compositor.live()) return;
   while (wl_display_flush(compositor.display) < 0) {
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) {
+      compositor.lost = true;
+      return;
+    }
     pollfd writable{wl_display_get_fd(compositor.display), POLLOUT, 0};
-    if (errno != EAGAIN || poll(&writable, 1, kWriteLimitMs) <= 0) {
+    int ready = 0;
+    // A signal (a stop request) interrupts the wait; the compositor is not lost by it.
+    do {
+      ready = poll(&writable, 1, kWriteLimitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
       compositor.lost = true;
       return;
     }
@@ -220,12 +231,6 @@ void moveTo(Compositor &compositor, CGPoint location, bool onlyIfElsewhere) {
   compositor.lastBox = *box;
 }
 
-// What a pointer event does with a modifier held must be seen with that modifier,
-// also just after a text, whose keymap knows none.
-void withHeldModifiers(Compositor &compositor) {
-  if (modifiersInEffect(compositor.keyboard)) useBaseKeymap(compositor.keyboard);
-}
-
 uint32_t evdevButton(CGMouseButton button) {
   switch (button) {
     case kCGMouseButtonRight:
@@ -240,7 +245,6 @@ uint32_t evdevButton(CGMouseButton button) {
 // A press or release happens where the event says: the pointer goes there first,
 // unless this process put it there already.
 void pressAt(Compositor &compositor, const EventData &event, bool down) {
-  withHeldModifiers(compositor);
   moveTo(compositor, event.location, true);
   uint32_t button = evdevButton(event.button);
   zwlr_virtual_pointer_v1_button(
@@ -281,7 +285,10 @@ void postMouse(Compositor &compositor, const EventData &event) {
 // knows whether it was created as a press.
 void postKey(Compositor &compositor, const EventData &event) {
   uint16_t code = evdevKey(event.keyCode);
-  if (code == KEY_RESERVED) return;
+  if (code == KEY_RESERVED) {
+    channel::noteNoKey(event.keyCode);
+    return;
+  }
   pressKey(compositor.keyboard, now(), code, event.keyDown);
 }
 
@@ -312,7 +319,6 @@ void postScroll(Compositor &compositor, const EventData &event) {
   AxisMotion horizontal{0, 0};
   if (event.wheelCount >= 2) horizontal = axisMotion(compositor.carriedHorizontal, event.wheels[1]);
   if (vertical.pixels == 0 && horizontal.pixels == 0) return;
-  withHeldModifiers(compositor);
   uint32_t time = now();
   zwlr_virtual_pointer_v1_axis_source(compositor.pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
   scrollAxis(compositor, time, WL_POINTER_AXIS_VERTICAL_SCROLL, vertical);
@@ -340,9 +346,10 @@ WaylandDesktop::WaylandDesktop(const char *displayName)
   readSeatKeymap(compositor);
   if (!compositor.live() || !prepareKeyboard(compositor.keyboard, compositor.seatKeymap)) return;
 
+  compositor.keyboard.display = compositor.display;
   compositor.keyboard.device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
       compositor.keyboardManager, compositor.seat);
-  useBaseKeymap(compositor.keyboard);
+  uploadKeymap(compositor.keyboard);
   if (zwlr_virtual_pointer_manager_v1_get_version(compositor.pointerManager) >=
       ZWLR_VIRTUAL_POINTER_MANAGER_V1_CREATE_VIRTUAL_POINTER_WITH_OUTPUT_SINCE_VERSION) {
     // No output: absolute motion spans the whole layout.
@@ -393,10 +400,9 @@ void WaylandDesktop::finish() {
   roundTrip(compositor);
 }
 
-// Events are made whether or not a compositor takes them. The cursor cannot be
-// read: Wayland has no global cursor query, so the synthesis code goes on from the
-// last position it set.
-bool WaylandDesktop::creates(Creation kind) { return kind != Creation::cursor; }
+// Events are made whether or not a compositor takes them. Wayland has no global cursor
+// query: the cursor read is where this process put the pointer last, no failure.
+bool WaylandDesktop::creates(Creation) { return true; }
 
 // The compositor merges the held keys' modifier state into its events itself.
 CGEventFlags WaylandDesktop::creationFlags() { return 0; }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/stopping.h"
+
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -24,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long the observation may take to show a change that the server has taken.
 constexpr auto kShowLimit = std::chrono::seconds(1);
+// How often a wait for the readers looks for a stop request.
+constexpr auto kStopSlice = std::chrono::milliseconds(5);
 
 // A client fetches the keymap when it looks up a key press after it has read of a
 // change, and may do so again for later presses (xterm fetched up to 15 times while
@@ -221,14 +225,16 @@ bool KeymapReaders::caughtUp(uint64_t change, Clock::time_point limit) {
   state.pump(Clock::now());
   Clock::time_point quietAt;
   while (!state.allCaughtUp(change, quietAt)) {
-    if (state.lost) return false;
+    if (state.lost || stopping) return false;
     if (Clock::now() >= limit) {
       for (auto &[base, reader] : state.readers) {
         if (reader.fetched < change) reader.givenUp = true;
       }
       return false;
     }
-    state.pump(quietAt != Clock::time_point{} ? std::min(limit, quietAt) : limit);
+    // In slices: a stop request is seen between them.
+    Clock::time_point until = quietAt != Clock::time_point{} ? std::min(limit, quietAt) : limit;
+    state.pump(std::min(until, Clock::now() + kStopSlice));
   }
   return true;
 }

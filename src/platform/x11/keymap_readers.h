@@ -36,8 +36,9 @@ class KeymapReaders {
 
   // Waits until every reader has fetched the keymap since change `change` (0: none
   // needed), or until `limit`. A reader that has not by then does not read the
-  // keyboard, or not soon: it is waited for again only once it fetches again. False
-  // when some reader was given up on.
+  // keyboard, or not soon: it is waited for again only once it fetches again. A stop
+  // request ends the wait at once. False when some reader was given up on, or the
+  // wait was cut short.
   bool caughtUp(uint64_t change, std::chrono::steady_clock::time_point limit);
 
   struct State;

@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
+#include "platform/stopping.h"
 #include "platform/typed_text.h"
+#include "platform/x11/lent_record.h"
 #include "platform/x11/read_keymap.h"
 #include "platform/x11/write_keys.h"
 
@@ -121,12 +122,17 @@ void writeSpares(TextKeyboard &keyboard, Display *display, const std::vector<siz
   if (codes.empty() || !keyboard.spareType) return;
   const SpareKeys &spares = keyboard.spares;
   std::vector<KeyWrite> keys;
+  // The server knows what is lent before the change, and what is given back after it.
+  std::vector<LentCode> lending, givenBack;
   for (size_t code : codes) {
     std::vector<unsigned long> keysyms = codeKeysyms(spares, code);
     bool carries = std::any_of(keysyms.begin(), keysyms.end(), [](unsigned long s) { return s; });
     keys.push_back({spares.codes[code], carries ? keysyms : std::vector<unsigned long>{}});
+    (carries ? lending : givenBack).push_back({spares.codes[code], keysyms});
   }
+  if (!lending.empty()) recordLending(display, lending);
   std::vector<unsigned long> serials = writeKeys(display, keyboard.spareType->type, keys);
+  if (!givenBack.empty()) recordLending(display, givenBack);
   if (serials.empty()) return;
   keyboard.ownChanges.insert(keyboard.ownChanges.end(), serials.begin(), serials.end());
   keyboard.keymapChanges += serials.size();
@@ -138,8 +144,9 @@ void writeSpares(TextKeyboard &keyboard, Display *display, const std::vector<siz
 
 // Waits until the slots may take other keysyms: until the clients that read the
 // keyboard have caught up with their last presses, or, where that cannot be seen,
-// until the pace has passed since. No longer than `limit`.
-void awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<size_t> &slots,
+// until the pace has passed since. No longer than `limit`, and no longer once a stop
+// is requested: false then.
+bool awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<size_t> &slots,
                   Clock::time_point limit) {
   const SpareKeys &spares = keyboard.spares;
   uint64_t pressedAfter = 0;
@@ -149,14 +156,19 @@ void awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<si
     pressedAfter = std::max(pressedAfter, spares.pressedAfter[slot]);
     lastPress = std::max(lastPress, spares.lastPress[slot]);
   }
-  if (lastPress == Clock::time_point{}) return;
+  if (lastPress == Clock::time_point{}) return !stopping;
   XSync(display, False);
-  if (keyboard.readers.watching()) {
-    keyboard.readers.noteFocus(display);
-    keyboard.readers.caughtUp(pressedAfter, limit);
-  } else {
-    std::this_thread::sleep_until(std::min(limit, lastPress + kLendingPace));
+  if (!keyboard.readers.watching()) {
+    return waitUnlessStopping(std::min(limit, lastPress + kLendingPace));
   }
+  keyboard.readers.noteFocus(display);
+  if (onDeliberateWait != nullptr) onDeliberateWait(true);
+  keyboard.readers.caughtUp(pressedAfter, limit);
+  if (onDeliberateWait != nullptr) onDeliberateWait(false);
+  return !stopping;
+}
+  }
+  if (!givenBack.empty()) recordLending(display, givenBack);
 }
 
 // The indices of the codes of these slots, each once, ascending.
@@ -179,7 +191,8 @@ void lend(TextKeyboard &keyboard, Display *display,
   }
   std::vector<size_t> slots;
   for (const auto &[slot, keysym] : changes) slots.push_back(slot);
-  awaitReaders(keyboard, display, slots, Clock::now() + kCatchUpLimit);
+  // On a stop request nothing more is lent: the text ends here.
+  if (!awaitReaders(keyboard, display, slots, Clock::now() + kCatchUpLimit)) return;
   for (const auto &[slot, keysym] : changes) keyboard.spares.keysyms[slot] = keysym;
   writeSpares(keyboard, display, codesOf(keyboard.spares, slots));
   keyboard.lent = true;
@@ -311,7 +324,8 @@ void giveBack(TextKeyboard &keyboard, Display *display) {
   for (size_t slot = 0; slot < spares.keysyms.size(); ++slot) {
     if (spares.keysyms[slot] != 0) slots.push_back(slot);
   }
-  // Only the last presses of lent keycodes are waited for, and not for long.
+  // Only the last presses of lent keycodes are waited for, and not for long; on a
+  // stop request they go back at once: the controller will not wait.
   awaitReaders(keyboard, display, slots, keyboard.lastLentPress + kCatchUpLimit);
   for (size_t slot : slots) spares.keysyms[slot] = 0;
   writeSpares(keyboard, display, codesOf(spares, slots));

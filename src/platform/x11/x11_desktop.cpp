@@ -12,10 +12,14 @@
 #include <cstring>
 #include <vector>
 
+#include "channel/diagnostics.h"
+#include "platform/stopping.h"
 #include "platform/x11/key_names.h"
+#include "platform/x11/lent_record.h"
 #include "platform/x11/send.h"
 #include "platform/x11/text.h"
 #include "platform/x11/wheel.h"
+#include "platform/x11/xtest_repair.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
 #include <X11/XKBlib.h>
@@ -187,9 +191,11 @@ void postMouse(Server &server, const EventData &event) {
 // knows whether it was created as a press. Held modifiers then ride on later events
 // through the server's own state.
 void postKey(Server &server, const EventData &event) {
-  if (event.keyCode >= kMacKeyCodeCount) return;
-  KeyCode code = server.keys[event.keyCode];
-  if (code == 0) return;
+  KeyCode code = event.keyCode < kMacKeyCodeCount ? server.keys[event.keyCode] : 0;
+  if (code == 0) {
+    channel::noteNoKey(event.keyCode);
+    return;
+  }
   XTestFakeKeyEvent(server.display, code, event.keyDown ? True : False, CurrentTime);
   auto at = std::find(server.held.begin(), server.held.end(), code);
   if (event.keyDown && at == server.held.end()) server.held.push_back(code);
@@ -226,13 +232,28 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
   XSetIOErrorHandler(quietIOError);
   Server &server = *server_;
   server.display = XOpenDisplay(displayName);
-  if (server.display == nullptr) return;
+  if (server.display == nullptr) {
+    const char *name = XDisplayName(displayName);
+    channel::noteDesktop(*name == '\0' ? "no X display, DISPLAY is not set: events go nowhere"
+                                       : "X display '" + std::string(name) +
+                                             "' cannot be opened: events go nowhere");
+    return;
+  }
   XSetIOErrorExitHandler(server.display, connectionLost, &server);
   server.root = DefaultRootWindow(server.display);
   int event = 0, error = 0, major = 0, minor = 0;
   server.hasXTest = XTestQueryExtension(server.display, &event, &error, &major, &minor) != 0;
+  if (!server.hasXTest) {
+    channel::noteDesktop("X display '" + std::string(DisplayString(server.display)) +
+                         "' has no XTest extension: events go nowhere");
+  }
   // Another client's grab of the server must not hold back what we inject.
   if (server.hasXTest) XTestGrabControl(server.display, True);
+  // What a run that was killed left: keycodes still lent, buttons and keys still down.
+  if (server.hasXTest) {
+    giveBackWhatTheGoneLeft(server.display);
+    releaseWhatXTestHolds(server.display);
+  }
   if (XRRQueryExtension(server.display, &event, &error) &&
       XRRQueryVersion(server.display, &major, &minor)) {
     server.hasMonitors = major > 1 || (major == 1 && minor >= 5);
