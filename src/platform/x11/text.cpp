@@ -167,9 +167,6 @@ bool awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<si
   if (onDeliberateWait != nullptr) onDeliberateWait(false);
   return !stopping;
 }
-  }
-  if (!givenBack.empty()) recordLending(display, givenBack);
-}
 
 // The indices of the codes of these slots, each once, ascending.
 std::vector<size_t> codesOf(const SpareKeys &spares, std::vector<size_t> slots) {
