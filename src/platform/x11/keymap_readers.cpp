@@ -26,17 +26,18 @@ using Clock = std::chrono::steady_clock;
 
 // How long the observation may take to show a change that the server has taken.
 constexpr auto kShowLimit = std::chrono::seconds(1);
-// How often a wait for the readers looks for a stop request.
+// How often a wait for the readers has the server send what it recorded, and looks
+// for a stop request.
 constexpr auto kStopSlice = std::chrono::milliseconds(5);
 
 // A client fetches the keymap when it looks up a key press after it has read of a
 // change, and may do so again for later presses (xterm fetched up to 15 times while
 // reading 16 presses after one change). A client that reads its events ahead of
-// handling them (GTK's input method through Xlib, Tk) has read of the next change
-// while it still handles earlier presses, and looks those up with the keymap it
-// fetches then: it has caught up once its fetches have stopped for this long. GTK3
-// typing 1,100 mixed characters, the next change at once, was wrong with 10 ms and
-// exact with 30 ms.
+// handling them (Tk; GTK, which is pinged instead where it has the focus) has read of
+// the next change while it still handles earlier presses, and looks those up with the
+// keymap it fetches then: it has caught up once its fetches have stopped for this
+// long. GTK3 typing 1,100 mixed characters, the next change at once, was wrong with
+// 10 ms and exact with 30 ms.
 constexpr auto kQuiet = std::chrono::milliseconds(30);
 
 struct Reader {
@@ -49,6 +50,7 @@ struct Reader {
 
 struct KeymapReaders::State {
   Display *data = nullptr;  // the connection that receives what RECORD intercepts
+  Display *main = nullptr;  // ours that types
   XRecordContext context = 0;
   XID ownBase = 0;
   XID baseMask = 0;
@@ -81,16 +83,28 @@ struct KeymapReaders::State {
     }
   }
 
-  // Takes in what the server has sent, waiting for it until `until` at most.
+  // Takes in what the server has sent, waiting for it until `until` at most, and no
+  // longer than a slice.
   void pump(Clock::time_point until) {
     if (lost) return;
+    // The server sends what it recorded only as it writes to clients, and the one round
+    // trip after a change was seen not to be enough: on a server with no other traffic
+    // a change of ours showed only once something else was written, a second later.
+    XSync(main, False);
+    until = std::min(until, Clock::now() + kStopSlice);
     auto now = Clock::now();
     int wait =
         until > now
             ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count())
             : 0;
-    pollfd ready{ConnectionNumber(data), POLLIN, 0};
-    if (XPending(data) == 0 && poll(&ready, 1, wait) <= 0) return;
+    if (XPending(data) == 0) {
+      // The wait alone is ours: the round trips count against the finish's time limit.
+      pollfd ready{ConnectionNumber(data), POLLIN, 0};
+      if (onDeliberateWait != nullptr) onDeliberateWait(true);
+      int readable = poll(&ready, 1, wait);
+      if (onDeliberateWait != nullptr) onDeliberateWait(false);
+      if (readable <= 0) return;
+    }
     XRecordProcessReplies(data);
   }
 
@@ -141,6 +155,7 @@ bool KeymapReaders::watch(const char *displayName, Display *main) {
   if (XkbQueryExtension(main, &opcode, &event, &error, &xkbMajor, &xkbMinor)) {
     state->xkbOpcode = opcode;
   }
+  state->main = main;
   state->baseMask = XRecordIdBaseMask(main);
   state->ownBase = XAllocID(main) & state->baseMask;
 
@@ -201,23 +216,18 @@ uint64_t KeymapReaders::changed(size_t count) {
   return state.lastOwn;
 }
 
-void KeymapReaders::noteFocus(Display *main) {
+void KeymapReaders::noteFocus(unsigned long focus, bool handledAll) {
   State &state = *state_;
-  Window focus = 0, root = DefaultRootWindow(main);
-  int revert = 0;
-  XGetInputFocus(main, &focus, &revert);
-  if (focus == PointerRoot || focus == root) {
-    // The keyboard follows the pointer: the top window under it.
-    Window rootReturn = 0, child = 0;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    XQueryPointer(main, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
-    focus = child;
-  }
-  if (focus == 0) return;
   XID base = focus & state.baseMask;
-  if (base == 0 || base == state.ownBase) return;  // the server's own windows read nothing
-  state.readers[base].givenUp = false;
+  if (focus == 0 || base == 0 || base == state.ownBase) return;  // the server's own read nothing
+  Reader &reader = state.readers[base];
+  reader.givenUp = false;
+  if (handledAll) {
+    // Its fetches before the answer are taken in first: they are not later ones.
+    state.pump(Clock::now());
+    reader.fetched = state.changes;
+    reader.lastFetch = Clock::time_point{};
+  }
 }
 
 bool KeymapReaders::caughtUp(uint64_t change, Clock::time_point limit) {
@@ -233,8 +243,7 @@ bool KeymapReaders::caughtUp(uint64_t change, Clock::time_point limit) {
       return false;
     }
     // In slices: a stop request is seen between them.
-    Clock::time_point until = quietAt != Clock::time_point{} ? std::min(limit, quietAt) : limit;
-    state.pump(std::min(until, Clock::now() + kStopSlice));
+    state.pump(quietAt != Clock::time_point{} ? std::min(limit, quietAt) : limit);
   }
   return true;
 }

@@ -30,9 +30,10 @@ class KeymapReaders {
   // has seen it.
   uint64_t changed(size_t count);
 
-  // The client whose window has the keyboard focus reads what we type: it is waited
-  // for from now on, even before it is seen fetching the keymap.
-  void noteFocus(_XDisplay *main);
+  // The client of `focus`, the window with the keyboard focus, reads what we type: it
+  // is waited for from now on, even before it is seen fetching the keymap; once it has
+  // `handledAll` the events sent to it so far, it has looked up every press before.
+  void noteFocus(unsigned long focus, bool handledAll);
 
   // Waits until every reader has fetched the keymap since change `change` (0: none
   // needed), or until `limit`. A reader that has not by then does not read the

@@ -13,6 +13,7 @@
 #include "platform/stopping.h"
 #include "platform/typed_text.h"
 #include "platform/x11/lent_record.h"
+#include "platform/x11/ping.h"
 #include "platform/x11/read_keymap.h"
 #include "platform/x11/write_keys.h"
 
@@ -158,13 +159,14 @@ bool awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<si
   }
   if (lastPress == Clock::time_point{}) return !stopping;
   XSync(display, False);
-  if (!keyboard.readers.watching()) {
-    return waitUnlessStopping(std::min(limit, lastPress + kLendingPace));
+  unsigned long focus = focusWindow(display);
+  bool handledAll = pingFocus(keyboard.pinger, display, focus, limit);
+  if (keyboard.readers.watching()) {
+    keyboard.readers.noteFocus(focus, handledAll);
+    keyboard.readers.caughtUp(pressedAfter, limit);
+  } else if (!handledAll) {
+    waitUnlessStopping(std::min(limit, lastPress + kLendingPace));
   }
-  keyboard.readers.noteFocus(display);
-  if (onDeliberateWait != nullptr) onDeliberateWait(true);
-  keyboard.readers.caughtUp(pressedAfter, limit);
-  if (onDeliberateWait != nullptr) onDeliberateWait(false);
   return !stopping;
 }
 
@@ -263,9 +265,10 @@ void typeText(TextKeyboard &keyboard, Display *display, std::u16string_view unit
               const std::vector<uint8_t> &held) {
   std::vector<char32_t> points = decodeUtf16(keyboard.pendingHigh, units);
   if (points.empty()) return;
-  // The round trip brings in every notification sent before it.
+  // The round trip brings in every notification sent before it; without an answer the
+  // connection is gone, and there is nothing to type into.
   XkbStateRec state{};
-  XkbGetState(display, XkbUseCoreKbd, &state);
+  if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return;
   bool changed = changedByOthers(keyboard, display);
   uint8_t kept = state.locked_mods & ~LockMask;
   if (changed || !keyboard.keymapKnown || kept != keyboard.strokesLocked) {

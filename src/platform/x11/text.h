@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/x11/keymap_readers.h"
+#include "platform/x11/ping.h"
 #include "platform/x11/strokes.h"
 #include "platform/x11/text_keys.h"
 
@@ -19,10 +20,11 @@ namespace platform::x11 {
 // A client looks a key press up when it reads it, with the keymap it fetched after the
 // last change it was told of: a spare keycode may carry another character only once
 // every client that reads the keyboard has fetched the keymap since the change after
-// which the keycode was last pressed. Where the server shows the clients' requests
-// that is watched (KeymapReaders); a reader that has not fetched within
-// kCatchUpLimit is taken for one that does not read the keyboard. Where it cannot be
-// seen, a keycode is remapped kLendingPace after its last press.
+// which the keycode was last pressed. The client with the keyboard focus has caught up
+// once it answers a ping sent behind the presses (pingFocus). Where the server shows the
+// clients' requests the others are watched (KeymapReaders); a reader that has not
+// fetched within kCatchUpLimit is taken for one that does not read the keyboard.
+// Where neither can be seen, a keycode is remapped kLendingPace after its last press.
 constexpr auto kCatchUpLimit = std::chrono::seconds(1);
 constexpr auto kLendingPace = std::chrono::milliseconds(100);
 
@@ -39,6 +41,7 @@ struct TextKeyboard {
   std::vector<unsigned long> ownChanges;
   bool lent = false;  // some spare carries a character
   KeymapReaders readers;
+  Pinger pinger;
   bool readersTried = false;
   uint64_t change = 0;  // the number of our last keymap change, as the readers count
   std::chrono::steady_clock::time_point lastLentPress;
