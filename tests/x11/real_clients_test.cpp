@@ -34,7 +34,9 @@ constexpr auto kStartLimit = std::chrono::seconds(20);
 const std::string kReady = R"({"t":"ready","accessibility":true})";
 const std::string kTrusted = R"({"t":"status","accessibility":true})";
 
-enum class Client { xterm, reader, gtk, qt, tk };
+// lateReader: the reader, behind the presses by 2 ms each and reading ahead, answering
+// pings.
+enum class Client { xterm, reader, lateReader, gtk, qt, tk };
 
 std::string clientName(Client client) {
   switch (client) {
@@ -42,6 +44,8 @@ std::string clientName(Client client) {
       return "xterm";
     case Client::reader:
       return "reader";
+    case Client::lateReader:
+      return "late_reader";
     case Client::gtk:
       return "gtk";
     case Client::qt:
@@ -161,9 +165,10 @@ class RealClients : public ::testing::Test {
   void startClient(Client client) {
     client_kind_ = client;
     if (isToolkit(client)) return startToolkit(client);
-    if (client == Client::reader) {
-      client_ =
-          std::make_unique<proc::Process>(std::vector<std::string>{X11_TEXT_READER_PATH, path_});
+    if (client == Client::reader || client == Client::lateReader) {
+      std::vector<std::string> argv{X11_TEXT_READER_PATH, path_};
+      if (client == Client::lateReader) argv.insert(argv.end(), {"--behind", "2"});
+      client_ = std::make_unique<proc::Process>(argv);
       bool ok = false;
       ASSERT_EQ(client_->readLine(kReplyLimit, ok), "ready");
       return;
@@ -225,7 +230,8 @@ class RealClients : public ::testing::Test {
   // The text as the client writes it: xterm's terminal and the text widgets turn
   // Return into a line feed, the reader keeps the carriage return that Return types.
   std::string arrived(const std::string &text) const {
-    return client_kind_ != Client::reader ? replaced(text, '\r', '\n') : replaced(text, '\n', '\r');
+    bool reader = client_kind_ == Client::reader || client_kind_ == Client::lateReader;
+    return reader ? replaced(text, '\n', '\r') : replaced(text, '\r', '\n');
   }
 
   // Keymap changes that the server announced since the last call (XKB map
@@ -440,8 +446,8 @@ TEST_P(InClient, ShiftLetGoOfJustBeforeLentCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, InClient,
-                         ::testing::Combine(::testing::Values(Client::xterm, Client::gtk,
-                                                              Client::qt, Client::tk),
+                         ::testing::Combine(::testing::Values(Client::xterm, Client::lateReader,
+                                                              Client::gtk, Client::qt, Client::tk),
                                             ::testing::Values(false, true)),
                          [](const auto &param) {
                            return clientName(std::get<0>(param.param)) +

@@ -2,6 +2,12 @@
 // the keymap that Xlib holds at that moment, as soon as the event is read. It writes
 // the text to the file named by its argument, says "ready" once its window has the
 // focus, and at the end of its standard input says how many keymap changes it saw.
+//
+// With --behind MS it is a client that falls behind and reads ahead: before each
+// event it handles, it reads all that the server has sent (Xlib then knows of every
+// keymap change sent so far, and looks the earlier presses up with the newest keymap),
+// and it handles each key press MS milliseconds late. It answers pings (_NET_WM_PING)
+// as it handles them, in order with the presses, as GTK and Qt do.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -10,10 +16,30 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+namespace {
+
+// The answer to a ping goes to the root window, as the window manager protocols say.
+void answerPing(Display *display, const XClientMessageEvent &ping) {
+  XEvent answer{};
+  answer.xclient = ping;
+  answer.xclient.window = DefaultRootWindow(display);
+  XSendEvent(display, answer.xclient.window, False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &answer);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-  if (argc != 2) return 2;
+  long behindMs = -1;
+  if (argc == 4 && std::strcmp(argv[2], "--behind") == 0) {
+    behindMs = std::strtol(argv[3], nullptr, 10);
+  } else if (argc != 2) {
+    return 2;
+  }
   std::setlocale(LC_ALL, "C.UTF-8");
   XSetLocaleModifiers("@im=none");
   Display *display = XOpenDisplay(nullptr);
@@ -25,6 +51,9 @@ int main(int argc, char **argv) {
       XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
                           DisplayHeight(display, screen), 0, 0, 0);
   XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+  if (behindMs >= 0) XSetWMProtocols(display, window, &ping, 1);
   XMapRaised(display, window);
   XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
   XIC ic = im == nullptr ? nullptr
@@ -45,12 +74,19 @@ int main(int argc, char **argv) {
   pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   for (;;) {
     while (XPending(display) > 0) {
+      if (behindMs >= 0) XEventsQueued(display, QueuedAfterReading);
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == MappingNotify) {
+      if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == ping) {
+        answerPing(display, event.xclient);
+        XFlush(display);
+      } else if (event.type == MappingNotify) {
         if (event.xmapping.request == MappingKeyboard) ++mappings;
         XRefreshKeyboardMapping(&event.xmapping);
       } else if (event.type == KeyPress) {
+        if (behindMs > 0) usleep(static_cast<useconds_t>(behindMs * 1000));
+        if (behindMs >= 0) XEventsQueued(display, QueuedAfterReading);
         char buffer[64];
         KeySym keysym = 0;
         Status status = 0;
