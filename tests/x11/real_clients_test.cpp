@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -113,6 +114,7 @@ class RealClients : public ::testing::Test {
     unlink(path_.c_str());
     unlink((path_ + ".ready").c_str());
     rmdir((path_ + ".runtime").c_str());
+    std::filesystem::remove_all(path_ + ".cache");
   }
 
   void setLayout(const std::string &layout) {
@@ -121,8 +123,12 @@ class RealClients : public ::testing::Test {
     ASSERT_TRUE(outcome.exited && outcome.status == 0) << "setxkbmap " << layout << outcome.err;
   }
 
-  // openbox, once it manages the screen: it gives new windows the keyboard focus.
+  // openbox, once it manages the screen: it gives new windows the keyboard focus. Its
+  // log goes in the test's own cache folder, not the user's.
   void startWindowManager() {
+    std::string cache = path_ + ".cache";
+    mkdir(cache.c_str(), 0700);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     windowManager_ = std::make_unique<proc::Process>(
         std::vector<std::string>{onPath("openbox"), "--sm-disable"});
     Atom check = XInternAtom(watcher_, "_NET_SUPPORTING_WM_CHECK", False);
