@@ -175,7 +175,10 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
         sway.command(criteria + " focus").find("\"success\": true") != std::string::npos;
     if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!focused) failure_ = argv[0] + "'s window did not appear (its log: " + log + ")";
+  if (!focused) {
+    failure_ = argv[0] + "'s window did not appear (its log: " + log + ")";
+    unfocused_ = true;
+  }
 }
 
 std::string TextClient::contents() const {

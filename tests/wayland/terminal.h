@@ -22,8 +22,11 @@ class TextClient {
   TextClient &operator=(const TextClient &) = delete;
 
   bool running() const { return pid_ > 0; }
-  // Why it is not running, for a test that must skip.
+  // Why it is not running, or not focused.
   const std::string &failure() const { return failure_; }
+  // It ran, but its window did not get the focus: a fault of the test's own setup (a
+  // skip once hid a focus command that swaymsg refused), not a client that is missing.
+  bool unfocused() const { return unfocused_; }
   // Waits at most `seconds` for `expected` and returns what the client has by then.
   virtual std::string typed(const std::string &expected, double seconds) = 0;
 
@@ -40,6 +43,7 @@ class TextClient {
   int pid_ = -1;
   std::string output_;
   std::string failure_;
+  bool unfocused_ = false;
 };
 
 // The client, focused on the compositor; a terminal takes `bytes` bytes of raw input

@@ -549,6 +549,10 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
     bool ok = false;
     EXPECT_EQ(inputsynth_->readLine(kReplyLimit, ok), kReady);
     client_ = wltest::startClient(*sway_, kind_, expected.size());
+    if (client_->unfocused()) {
+      ADD_FAILURE() << client_->failure();
+      return "";
+    }
     if (!client_->running() || !client_->failure().empty()) {
       skipped_ = std::string(wltest::clientName(kind_)) + " cannot run: " + client_->failure();
       return "";
