@@ -21,7 +21,7 @@ double since(Clock::time_point start) {
 // The seconds from the first command to the reply of a "chk" after the last: every
 // command read, carried out and injected.
 double timeCommands(const std::string &input) {
-  proc::Process inputsynth(wine::desktop().command("inputsynth.exe"));
+  testproc::Process inputsynth(wine::desktop().command("inputsynth.exe"));
   bool ok = false;
   inputsynth.readLine(60, ok);
   auto start = Clock::now();
@@ -34,10 +34,10 @@ double timeCommands(const std::string &input) {
 
 // The floor's own timing of its SendInput calls, from its output line `name N seconds`.
 double floorSeconds(long moves, long characters, const char *name) {
-  proc::Outcome outcome =
-      proc::run(wine::desktop().command("sendinput-floor.exe",
-                                        {std::to_string(moves), std::to_string(characters)}),
-                "");
+  testproc::Outcome outcome =
+      testproc::run(wine::desktop().command("sendinput-floor.exe",
+                                            {std::to_string(moves), std::to_string(characters)}),
+                    "");
   size_t at = outcome.out.find(name);
   if (at == std::string::npos) return -1;
   long count = 0;
@@ -91,13 +91,13 @@ struct TextFigures {
 
 TextFigures timeText(long characters) {
   TextFigures figures;
-  proc::Process window(wine::desktop().command("observer.exe", {"chars"}));
+  testproc::Process window(wine::desktop().command("observer.exe", {"chars"}));
   bool ok = false;
   if (window.readLine(60, ok).rfind("ready", 0) != 0) return figures;
   std::vector<unsigned> units;
   std::string input;
   for (const std::string &line : textLines(characters, units)) input += line;
-  proc::Process inputsynth(wine::desktop().command("inputsynth.exe"));
+  testproc::Process inputsynth(wine::desktop().command("inputsynth.exe"));
   inputsynth.readLine(60, ok);
   auto start = Clock::now();
   inputsynth.write(input + "{\"t\":\"chk\"}\n");

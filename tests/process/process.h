@@ -42,10 +42,3 @@ class Process {
 Outcome run(const std::vector<std::string> &argv, const std::string &input);
 
 }  // namespace testproc
-
-// The desktop suites of Linux and Windows still call these proc::. That name is
-// taken on macOS (struct proc of <sys/sysctl.h>, which simdjson includes there), where
-// those suites are never built.
-#ifndef __APPLE__
-namespace proc = testproc;
-#endif

@@ -144,10 +144,10 @@ TEST(TextKeymap, TheX11KeymapCompilerTakesItWhole) {
   std::filesystem::create_directories(scratch);
   std::string compiled = (scratch / "text.xkm").string();
   std::filesystem::remove(compiled);
-  proc::Outcome compile = proc::run({kCompiler, "-w", "0", "-xkm", "-", compiled},
-                                    textKeymap(user.text, user.keymap, keys));
+  testproc::Outcome compile = testproc::run({kCompiler, "-w", "0", "-xkm", "-", compiled},
+                                            textKeymap(user.text, user.keymap, keys));
   ASSERT_TRUE(compile.exited && compile.status == 0) << compile.err;
-  proc::Outcome back = proc::run({kCompiler, "-xkb", compiled, "-"}, "");
+  testproc::Outcome back = testproc::run({kCompiler, "-xkb", compiled, "-"}, "");
   ASSERT_TRUE(back.exited && back.status == 0) << back.err;
   for (const char *section : {"xkb_keycodes", "xkb_types", "xkb_compatibility", "xkb_symbols"}) {
     EXPECT_NE(back.out.find(section), std::string::npos) << section << " missing";

@@ -65,8 +65,8 @@ class WaylandDesktop : public ::testing::Test {
 
   // inputsynth on the private compositor, past its ready line, with the observer
   // holding the devices that it brought.
-  std::unique_ptr<proc::Process> start() {
-    auto process = std::make_unique<proc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+  std::unique_ptr<testproc::Process> start() {
+    auto process = std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
     bool ok = false;
     EXPECT_EQ(process->readLine(kReplyLimit, ok), kReady);
     EXPECT_TRUE(observer_->seatHasDevices());
@@ -76,7 +76,7 @@ class WaylandDesktop : public ::testing::Test {
 
   // Writes the lines and a "chk", and returns its reply: inputsynth answers a "chk"
   // only once the compositor has taken everything before it.
-  std::string send(proc::Process &process, const std::string &lines) {
+  std::string send(testproc::Process &process, const std::string &lines) {
     process.write(lines + "{\"t\":\"chk\"}\n");
     bool ok = false;
     std::string reply = process.readLine(kReplyLimit, ok);
@@ -84,13 +84,13 @@ class WaylandDesktop : public ::testing::Test {
     return reply;
   }
 
-  std::vector<Seen> seenAfter(proc::Process &process, const std::string &lines) {
+  std::vector<Seen> seenAfter(testproc::Process &process, const std::string &lines) {
     EXPECT_EQ(send(process, lines), kTrusted);
     return observer_->take();
   }
 
-  static void expectCleanExit(proc::Process &process) {
-    proc::Outcome outcome = process.finish();
+  static void expectCleanExit(testproc::Process &process) {
+    testproc::Outcome outcome = process.finish();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
@@ -480,7 +480,7 @@ TEST_F(WaylandDesktop, NothingStaysHeldWhateverTheEnd) {
       expectCleanExit(*inputsynth);
     } else {
       inputsynth->signal(SIGTERM);
-      proc::Outcome outcome = inputsynth->finish();
+      testproc::Outcome outcome = inputsynth->finish();
       EXPECT_FALSE(outcome.exited);
       EXPECT_EQ(outcome.status, SIGTERM);
       EXPECT_EQ(outcome.err, "");
@@ -512,10 +512,11 @@ TEST(WaylandNoCompositor, ServesUntrusted) {
   setenv("WAYLAND_DISPLAY", "inputsynth-no-such-compositor", 1);
   unsetenv("DISPLAY");
   unsetenv("XDG_RUNTIME_DIR");  // which libwayland would complain of
-  proc::Outcome outcome = proc::run({INPUTSYNTH_PATH},
-                                    "{\"t\":\"mv\",\"x\":5,\"y\":5}\n{\"t\":\"kd\",\"k\":56}\n"
-                                    "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"rm\",\"dx\":3}\n"
-                                    "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
+  testproc::Outcome outcome =
+      testproc::run({INPUTSYNTH_PATH},
+                    "{\"t\":\"mv\",\"x\":5,\"y\":5}\n{\"t\":\"kd\",\"k\":56}\n"
+                    "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"rm\",\"dx\":3}\n"
+                    "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":false}\n" + kUntrusted + "\n");
@@ -545,7 +546,7 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
   // inputsynth comes first: a client gets the keyboard focus only once the seat has
   // a keyboard, and the virtual one is the only one.
   std::string typeInto(const std::string &lines, const std::string &expected) {
-    inputsynth_ = std::make_unique<proc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+    inputsynth_ = std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
     bool ok = false;
     EXPECT_EQ(inputsynth_->readLine(kReplyLimit, ok), kReady);
     client_ = wltest::startClient(*sway_, kind_, expected.size());
@@ -559,7 +560,7 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
     }
     inputsynth_->write(lines);
     std::string typed = client_->typed(expected, 60);
-    proc::Outcome outcome = inputsynth_->finish();
+    testproc::Outcome outcome = inputsynth_->finish();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0);
     return typed;
@@ -581,7 +582,7 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
   std::string skipped_;
   std::unique_ptr<wltest::Sway> sway_;
   std::unique_ptr<wltest::TextClient> client_;
-  std::unique_ptr<proc::Process> inputsynth_;
+  std::unique_ptr<testproc::Process> inputsynth_;
 };
 
 // Where the typed text first differs from the expected one, with what follows there

@@ -11,14 +11,14 @@
 namespace {
 
 // inputsynth --log on these lines, on the X display named by `display` (none: unset).
-proc::Outcome logged(const char *display, const std::string &lines) {
+testproc::Outcome logged(const char *display, const std::string &lines) {
   unsetenv("WAYLAND_DISPLAY");  // inputsynth would try a Wayland session first
   if (display == nullptr) {
     unsetenv("DISPLAY");
   } else {
     setenv("DISPLAY", display, 1);
   }
-  return proc::run({INPUTSYNTH_PATH, "--log"}, lines);
+  return testproc::run({INPUTSYNTH_PATH, "--log"}, lines);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ TEST(X11Log, SaysWhyAccessibilityIsFalse) {
                         Case{":65534.7",
                              "inputsynth: start-up: X display ':65534.7' cannot be "
                              "opened: events go nowhere"}}) {
-    proc::Outcome outcome = logged(c.display, "{\"t\":\"chk\"}\n");
+    testproc::Outcome outcome = logged(c.display, "{\"t\":\"chk\"}\n");
     EXPECT_EQ(outcome.out,
               "{\"t\":\"ready\",\"accessibility\":false}\n"
               "{\"t\":\"status\",\"accessibility\":false}\n");
@@ -48,10 +48,10 @@ TEST(X11Log, NamesTheKeysTheDisplayLacks) {
   xtest::Xvfb server(640, 480);
   if (!server.running()) GTEST_SKIP() << server.failure();
   // Fn (63) and the ISO section key (10) have no key on a PC keyboard; A (0) has.
-  proc::Outcome outcome = logged(server.display().c_str(),
-                                 "{\"t\":\"kd\",\"k\":63}\n{\"t\":\"ku\",\"k\":63}\n"
-                                 "{\"t\":\"kd\",\"k\":10}\n{\"t\":\"ku\",\"k\":10}\n"
-                                 "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n");
+  testproc::Outcome outcome = logged(server.display().c_str(),
+                                     "{\"t\":\"kd\",\"k\":63}\n{\"t\":\"ku\",\"k\":63}\n"
+                                     "{\"t\":\"kd\",\"k\":10}\n{\"t\":\"ku\",\"k\":10}\n"
+                                     "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n");
   EXPECT_EQ(outcome.err,
             "inputsynth: line 1: \"kd\": key code 63 has no key on this desktop: nothing posted\n"
             "inputsynth: line 2: \"ku\": key code 63 has no key on this desktop: nothing posted\n"

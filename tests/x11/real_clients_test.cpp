@@ -118,8 +118,8 @@ class RealClients : public ::testing::Test {
   }
 
   void setLayout(const std::string &layout) {
-    proc::Outcome outcome =
-        proc::run({onPath("setxkbmap"), "-display", server_->display(), "-layout", layout}, "");
+    testproc::Outcome outcome =
+        testproc::run({onPath("setxkbmap"), "-display", server_->display(), "-layout", layout}, "");
     ASSERT_TRUE(outcome.exited && outcome.status == 0) << "setxkbmap " << layout << outcome.err;
   }
 
@@ -129,7 +129,7 @@ class RealClients : public ::testing::Test {
     std::string cache = path_ + ".cache";
     mkdir(cache.c_str(), 0700);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    windowManager_ = std::make_unique<proc::Process>(
+    windowManager_ = std::make_unique<testproc::Process>(
         std::vector<std::string>{onPath("openbox"), "--sm-disable"});
     Atom check = XInternAtom(watcher_, "_NET_SUPPORTING_WM_CHECK", False);
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
@@ -156,7 +156,7 @@ class RealClients : public ::testing::Test {
     setenv("GDK_BACKEND", "x11", 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    client_ = std::make_unique<proc::Process>(std::vector<std::string>{
+    client_ = std::make_unique<testproc::Process>(std::vector<std::string>{
         TEXT_WINDOW_PATH, "--toolkit", clientName(client), "--out", path_});
     std::string ready = path_ + ".ready";
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
@@ -174,13 +174,13 @@ class RealClients : public ::testing::Test {
     if (client == Client::reader || client == Client::lateReader) {
       std::vector<std::string> argv{X11_TEXT_READER_PATH, path_};
       if (client == Client::lateReader) argv.insert(argv.end(), {"--behind", "2"});
-      client_ = std::make_unique<proc::Process>(argv);
+      client_ = std::make_unique<testproc::Process>(argv);
       bool ok = false;
       ASSERT_EQ(client_->readLine(kReplyLimit, ok), "ready");
       return;
     }
     std::string ready = path_ + ".ready";
-    client_ = std::make_unique<proc::Process>(
+    client_ = std::make_unique<testproc::Process>(
         std::vector<std::string>{onPath("xterm"), "-u8", "-geometry", "160x50+0+0", "-e", "sh",
                                  "-c", R"(printf x > "$1"; exec cat > "$2")", "sh", ready, path_});
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
@@ -203,15 +203,15 @@ class RealClients : public ::testing::Test {
     ASSERT_NE(child, 0u) << "no xterm window";
   }
 
-  std::unique_ptr<proc::Process> startInputsynth() {
-    auto process = std::make_unique<proc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+  std::unique_ptr<testproc::Process> startInputsynth() {
+    auto process = std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
     bool ok = false;
     EXPECT_EQ(process->readLine(kReplyLimit, ok), kReady);
     return process;
   }
 
   // Sends the commands and a "chk", whose answer comes once the server has it all.
-  void send(proc::Process &inputsynth, const std::string &lines) {
+  void send(testproc::Process &inputsynth, const std::string &lines) {
     inputsynth.write(lines + "{\"t\":\"chk\"}\n");
     bool ok = false;
     EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), kTrusted);
@@ -292,8 +292,8 @@ class RealClients : public ::testing::Test {
   int xkbEvent_ = -1;
   std::string path_;
   Client client_kind_ = Client::reader;
-  std::unique_ptr<proc::Process> client_;
-  std::unique_ptr<proc::Process> windowManager_;
+  std::unique_ptr<testproc::Process> client_;
+  std::unique_ptr<testproc::Process> windowManager_;
 };
 
 class OnLayout : public RealClients,

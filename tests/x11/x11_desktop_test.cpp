@@ -56,8 +56,8 @@ class X11Desktop : public ::testing::Test {
   }
 
   // inputsynth on the private display, past its ready line.
-  std::unique_ptr<proc::Process> start() {
-    auto process = std::make_unique<proc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+  std::unique_ptr<testproc::Process> start() {
+    auto process = std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
     bool ok = false;
     EXPECT_EQ(process->readLine(kReplyLimit, ok), kReady);
     return process;
@@ -65,7 +65,7 @@ class X11Desktop : public ::testing::Test {
 
   // Writes the lines and a "chk", and returns its reply: inputsynth answers a "chk"
   // only once the server has taken everything before it.
-  std::string send(proc::Process &process, const std::string &lines) {
+  std::string send(testproc::Process &process, const std::string &lines) {
     process.write(lines + "{\"t\":\"chk\"}\n");
     bool ok = false;
     std::string reply = process.readLine(kReplyLimit, ok);
@@ -74,13 +74,13 @@ class X11Desktop : public ::testing::Test {
   }
 
   // Sends the lines and returns what the observer saw of them.
-  std::vector<Seen> seenAfter(proc::Process &process, const std::string &lines) {
+  std::vector<Seen> seenAfter(testproc::Process &process, const std::string &lines) {
     EXPECT_EQ(send(process, lines), kTrusted);
     return observer_->take();
   }
 
-  static void expectCleanExit(proc::Process &process) {
-    proc::Outcome outcome = process.finish();
+  static void expectCleanExit(testproc::Process &process) {
+    testproc::Outcome outcome = process.finish();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
@@ -404,7 +404,7 @@ TEST_F(X11Desktop, RelativeMoveIsClampedToTheUnionOfTheMonitors) {
     const char *line;
     int x, y;
   };
-  auto check = [&](proc::Process &inputsynth, const std::vector<Step> &steps) {
+  auto check = [&](testproc::Process &inputsynth, const std::vector<Step> &steps) {
     for (const Step &step : steps) {
       SCOPED_TRACE(step.line);
       EXPECT_EQ(send(inputsynth, std::string(step.line) + "\n"), kTrusted);
@@ -461,7 +461,7 @@ TEST_F(X11Desktop, NothingStaysHeldWhateverTheEnd) {
       while (!observer_->keysDown().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      proc::Outcome outcome = inputsynth->finish();
+      testproc::Outcome outcome = inputsynth->finish();
       EXPECT_FALSE(outcome.exited);
       EXPECT_EQ(outcome.status, SIGTERM);
       EXPECT_EQ(outcome.err, "");
@@ -490,10 +490,11 @@ TEST_F(X11Desktop, ServesOnUntrustedWhenTheServerGoesAway) {
 TEST(X11NoDisplay, ServesUntrusted) {
   setenv("DISPLAY", ":65534", 1);
   unsetenv("WAYLAND_DISPLAY");
-  proc::Outcome outcome = proc::run({INPUTSYNTH_PATH},
-                                    "{\"t\":\"mv\",\"x\":5,\"y\":5}\n{\"t\":\"kd\",\"k\":56}\n"
-                                    "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"rm\",\"dx\":3}\n"
-                                    "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
+  testproc::Outcome outcome =
+      testproc::run({INPUTSYNTH_PATH},
+                    "{\"t\":\"mv\",\"x\":5,\"y\":5}\n{\"t\":\"kd\",\"k\":56}\n"
+                    "{\"t\":\"txt\",\"s\":\"a\"}\n{\"t\":\"rm\",\"dx\":3}\n"
+                    "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":false}\n" + kUntrusted + "\n");

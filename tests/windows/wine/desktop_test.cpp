@@ -30,7 +30,7 @@ TEST_F(WineTest, ReadyAndStatusLinesOverAPipeWithCrLfAndALastLineWithoutLf) {
   inputsynth->write("{\"t\":\"chk\"}\r\n" + mv(10, 20));
   bool ok = false;
   EXPECT_EQ(inputsynth->readLine(30, ok), R"({"t":"status","accessibility":true})");
-  proc::Outcome outcome = inputsynth->finish();
+  testproc::Outcome outcome = inputsynth->finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "") << "nothing after the status line";
@@ -141,7 +141,7 @@ TEST_F(WineTest, NothingHeldAfterTheEndOfInput) {
   send(*inputsynth, {mv(500, 500), R"({"t":"kd","k":56})", R"({"t":"kd","k":0})",
                      R"({"t":"md","b":0})", R"({"t":"md","b":1})", R"({"t":"md","b":2})"});
   EXPECT_EQ(held(), "held 1 2 4 65 160");
-  proc::Outcome outcome = inputsynth->finish();
+  testproc::Outcome outcome = inputsynth->finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
   // Each once, in whatever order the release visits them.
@@ -161,7 +161,7 @@ TEST_F(WineTest, NothingHeldAfterTheControllerEndsItWithCtrlC) {
   inputsynth->signal(SIGINT);
   // Seen before its input is closed, so the release comes from the control event.
   EXPECT_TRUE(sawInOrder({"up right 500 500 1", "key up 65 30 0 1", "key up 164 56 0 1"}));
-  proc::Outcome outcome = inputsynth->finish();
+  testproc::Outcome outcome = inputsynth->finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0xC000013A & 0xff) << "STATUS_CONTROL_C_EXIT, as Windows reports it";
   EXPECT_EQ(held(), "held");

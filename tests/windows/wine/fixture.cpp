@@ -6,7 +6,8 @@
 void WineTest::SetUp() {
   wine::Desktop &desktop = wine::desktop();
   if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
-  observer_ = std::make_unique<proc::Process>(desktop.command("observer.exe", observerArguments_));
+  observer_ =
+      std::make_unique<testproc::Process>(desktop.command("observer.exe", observerArguments_));
   bool ok = false;
   std::string line = observer_->readLine(30, ok);
   ASSERT_TRUE(ok) << "the observer did not start";
@@ -18,15 +19,15 @@ void WineTest::TearDown() {
   if (observer_) observer_->finish();
 }
 
-std::unique_ptr<proc::Process> WineTest::startInputsynth() {
-  auto inputsynth = std::make_unique<proc::Process>(wine::desktop().command("inputsynth.exe"));
+std::unique_ptr<testproc::Process> WineTest::startInputsynth() {
+  auto inputsynth = std::make_unique<testproc::Process>(wine::desktop().command("inputsynth.exe"));
   bool ok = false;
   ready_ = inputsynth->readLine(30, ok);
   EXPECT_TRUE(ok) << "no ready line";
   return inputsynth;
 }
 
-void WineTest::send(proc::Process &inputsynth, const std::vector<std::string> &lines) {
+void WineTest::send(testproc::Process &inputsynth, const std::vector<std::string> &lines) {
   std::string input;
   for (const std::string &line : lines) input += line + "\n";
   inputsynth.write(input + "{\"t\":\"chk\"}\n");
@@ -38,7 +39,7 @@ void WineTest::send(proc::Process &inputsynth, const std::vector<std::string> &l
 bool WineTest::drive(const std::vector<std::string> &lines) {
   auto inputsynth = startInputsynth();
   send(*inputsynth, lines);
-  proc::Outcome outcome = inputsynth->finish();
+  testproc::Outcome outcome = inputsynth->finish();
   return outcome.exited && outcome.status == 0;
 }
 

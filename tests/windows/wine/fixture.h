@@ -18,10 +18,10 @@ class WineTest : public ::testing::Test {
   void TearDown() override;
 
   // inputsynth.exe, started; its "ready" line is read into `ready_`.
-  std::unique_ptr<proc::Process> startInputsynth();
+  std::unique_ptr<testproc::Process> startInputsynth();
   // Writes the lines and a "chk", and waits for its reply: everything before it has
   // been injected then.
-  void send(proc::Process &inputsynth, const std::vector<std::string> &lines);
+  void send(testproc::Process &inputsynth, const std::vector<std::string> &lines);
   // Runs inputsynth.exe on the lines until the end of its input; true when it exited 0.
   bool drive(const std::vector<std::string> &lines);
 
@@ -41,5 +41,5 @@ class WineTest : public ::testing::Test {
   std::vector<std::string> observerArguments_;
 
  private:
-  std::unique_ptr<proc::Process> observer_;
+  std::unique_ptr<testproc::Process> observer_;
 };

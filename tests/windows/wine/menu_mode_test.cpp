@@ -81,7 +81,7 @@ const Editor kEditors[]{
 class EditorUnderTest {
  public:
   EditorUnderTest(wine::Desktop &desktop, const Editor &editor) : desktop_(desktop) {
-    probe_ = std::make_unique<proc::Process>(
+    probe_ = std::make_unique<testproc::Process>(
         desktop.command("editor_probe.exe", {editor.program, editor.editClass}));
     bool ok = false;
     std::string line = probe_->readLine(60, ok);
@@ -95,14 +95,14 @@ class EditorUnderTest {
 
   // One run of inputsynth.exe on the lines, to the end of its input.
   ::testing::AssertionResult drive(const std::vector<std::string> &lines) {
-    proc::Process inputsynth(desktop_.command("inputsynth.exe"));
+    testproc::Process inputsynth(desktop_.command("inputsynth.exe"));
     bool ok = false;
     inputsynth.readLine(30, ok);
     std::string input;
     for (const std::string &line : lines) input += line + "\n";
     inputsynth.write(input + "{\"t\":\"chk\"}\n");
     std::string reply = inputsynth.readLine(60, ok);
-    proc::Outcome outcome = inputsynth.finish();
+    testproc::Outcome outcome = inputsynth.finish();
     if (reply == R"({"t":"status","accessibility":true})" && outcome.exited && outcome.status == 0)
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
@@ -148,7 +148,7 @@ class EditorUnderTest {
   }
 
   wine::Desktop &desktop_;
-  std::unique_ptr<proc::Process> probe_;
+  std::unique_ptr<testproc::Process> probe_;
   std::string failure_;
   std::vector<std::string> keys_;
 };

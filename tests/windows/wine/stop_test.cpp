@@ -38,7 +38,7 @@ TEST_F(WineStop, ACtrlCEventStopsLongTextAndReleasesWhatIsHeld) {
   size_t before = charsSeen(watch([] { return false; }, 0.1));
   // Wine delivers SIGINT to a Windows program as the console's Ctrl+C event.
   inputsynth->signal(SIGINT);
-  proc::Outcome outcome = inputsynth->finish();
+  testproc::Outcome outcome = inputsynth->finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0xC000013A & 0xff) << "STATUS_CONTROL_C_EXIT, as Windows reports it";
   EXPECT_EQ(held(), "held");

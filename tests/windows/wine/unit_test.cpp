@@ -8,7 +8,7 @@
 TEST(WineUnitTests, PassUnderWine) {
   wine::Desktop &desktop = wine::desktop();
   if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
-  proc::Outcome outcome = proc::run(desktop.command("unit_tests.exe"), "");
+  testproc::Outcome outcome = testproc::run(desktop.command("unit_tests.exe"), "");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0) << outcome.out;
   EXPECT_NE(outcome.out.find("[  PASSED  ]"), std::string::npos) << outcome.out;

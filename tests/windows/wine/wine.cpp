@@ -83,8 +83,8 @@ Desktop::Desktop() : build_(windowsBuild()) {
 Desktop::~Desktop() {
   if (!prefix_.empty()) {
     // Stops the wineserver of this prefix, and with it every program left in it.
-    proc::run({kWineserver, "-k"}, "");
-    proc::run({kWineserver, "-w"}, "");
+    testproc::run({kWineserver, "-k"}, "");
+    testproc::run({kWineserver, "-w"}, "");
     std::filesystem::remove_all(prefix_);
   }
   if (xvfb_) xvfb_->stop();
@@ -100,7 +100,7 @@ std::vector<std::string> Desktop::command(const std::string &program,
 bool Desktop::wine(const std::vector<std::string> &arguments) {
   std::vector<std::string> argv{kWine};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  proc::Outcome outcome = proc::run(argv, "");
+  testproc::Outcome outcome = testproc::run(argv, "");
   return outcome.exited && outcome.status == 0;
 }
 
