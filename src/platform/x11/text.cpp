@@ -129,7 +129,11 @@ void writeSpares(TextKeyboard &keyboard, Display *display, const std::vector<siz
     std::vector<unsigned long> keysyms = codeKeysyms(spares, code);
     bool carries = std::any_of(keysyms.begin(), keysyms.end(), [](unsigned long s) { return s; });
     keys.push_back({spares.codes[code], carries ? keysyms : std::vector<unsigned long>{}});
-    (carries ? lending : givenBack).push_back({spares.codes[code], keysyms});
+    if (carries) {
+      lending.push_back({spares.codes[code], keysyms});
+    } else {
+      givenBack.push_back({spares.codes[code], keysyms});
+    }
   }
   if (!lending.empty()) recordLending(display, lending);
   std::vector<unsigned long> serials = writeKeys(display, keyboard.spareType->type, keys);
@@ -171,8 +175,9 @@ bool awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<si
 }
 
 // The indices of the codes of these slots, each once, ascending.
-std::vector<size_t> codesOf(const SpareKeys &spares, std::vector<size_t> slots) {
+std::vector<size_t> codesOf(const SpareKeys &spares, const std::vector<size_t> &slots) {
   std::vector<size_t> codes;
+  codes.reserve(slots.size());
   for (size_t slot : slots) codes.push_back(slot / spares.levels);
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
@@ -189,6 +194,7 @@ void lend(TextKeyboard &keyboard, Display *display,
     keyboard.readers.watch(nullptr, display);
   }
   std::vector<size_t> slots;
+  slots.reserve(changes.size());
   for (const auto &[slot, keysym] : changes) slots.push_back(slot);
   // On a stop request nothing more is lent: the text ends here.
   if (!awaitReaders(keyboard, display, slots, Clock::now() + kCatchUpLimit)) return;
