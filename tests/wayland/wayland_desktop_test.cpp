@@ -670,9 +670,11 @@ TEST_P(RealClient, ShiftHeldAcrossATextRidesOnTheKeyAndTheClickAfterIt) {
   const std::string release = "{\"t\":\"ku\",\"k\":56}\n" + txtLine("!");
   std::string lines = shift + release;
   if (isToolkit()) {
-    // Digits after the cursor (Home), for the click below all text to select.
+    // Digits after the cursor (Home), for the click below all text to select. The click
+    // is inside the window's first size (900 x 700) too: sway tiles it to the whole
+    // output, but a click at (1000, 760), outside that size, once missed Qt's window.
     lines = txtLine("0123456789") + "{\"t\":\"kd\",\"k\":115}\n{\"t\":\"ku\",\"k\":115}\n" + shift +
-            "{\"t\":\"md\",\"x\":1000,\"y\":760}\n{\"t\":\"mu\",\"x\":1000,\"y\":760}\n" + release;
+            "{\"t\":\"md\",\"x\":600,\"y\":500}\n{\"t\":\"mu\",\"x\":600,\"y\":500}\n" + release;
   }
   const std::string expected = "wörld ßA!";
   std::string typed = typeInto(lines, expected);
