@@ -14,16 +14,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <thread>
 
 #include "bench/timing.h"
+#include "tests/x11/keymap_changes.h"
 #include "tests/x11/sample_texts.h"
 #include "tests/x11/xvfb.h"
 
 #ifdef INPUTSYNTH_BENCH_X11
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -126,33 +125,6 @@ pid_t startGtk(const std::string &file) {
   return focused ? pid : -1;
 }
 
-// Keymap changes that the server announced since the last call (XKB map
-// notifications: an XKB client gets no core MappingNotify). The server tells of one
-// change for each keyboard device, the core keyboard twice: the fewest that any
-// device got is the number of changes.
-size_t keymapChanges(Display *watcher) {
-  static int xkbEvent = [&] {
-    int opcode = 0, event = -1, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-    if (!XkbQueryExtension(watcher, &opcode, &event, &error, &major, &minor)) return -1;
-    XkbSelectEvents(watcher, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
-    return event;
-  }();
-  XSync(watcher, False);
-  std::map<int, size_t> byDevice;
-  while (XPending(watcher) > 0) {
-    XEvent event;
-    XNextEvent(watcher, &event);
-    auto &xkb = reinterpret_cast<XkbEvent &>(event);
-    if (xkbEvent >= 0 && event.type == xkbEvent && xkb.any.xkb_type == XkbMapNotify) {
-      ++byDevice[xkb.any.device];
-    }
-  }
-  size_t fewest = 0;
-  for (const auto &[device, count] : byDevice)
-    fewest = fewest == 0 ? count : std::min(fewest, count);
-  return fewest;
-}
-
 TextRun typeInto(Display *display, bool gtk, const std::vector<std::string> &argv,
                  const std::string &input, const std::string &expected, const std::string &file) {
   TextRun run;
@@ -160,7 +132,8 @@ TextRun typeInto(Display *display, bool gtk, const std::vector<std::string> &arg
   if (client <= 0) return run;
   // Let the client settle before the clock starts.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  keymapChanges(display);
+  xtest::KeymapChanges keymapChanges(display);
+  keymapChanges.take();  // what the server told of before the text
   auto start = Clock::now();
   Run program;
   std::thread typist([&] { program = timeRun(argv, input, "/dev/null"); });
@@ -174,7 +147,7 @@ TextRun typeInto(Display *display, bool gtk, const std::vector<std::string> &arg
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   typist.join();
-  run.keymapChanges = keymapChanges(display);
+  run.keymapChanges = keymapChanges.take();
   stop(client);
   unlink(file.c_str());
   run.measured = program.ok;

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "../process/process.h"
+#include "keymap_changes.h"
 #include "sample_texts.h"
 #include "xvfb.h"
 
@@ -240,30 +240,10 @@ class RealClients : public ::testing::Test {
     return reader ? replaced(text, '\n', '\r') : replaced(text, '\r', '\n');
   }
 
-  // Keymap changes that the server announced since the last call (XKB map
-  // notifications: an XKB client gets no core MappingNotify). The server tells of one
-  // change for each keyboard device, the core keyboard twice: the fewest that any
-  // device got is the number of changes. The server tells of one
-  // change for each keyboard device, the core keyboard twice: the fewest that any
-  // device got is the number of changes.
+  // Keymap changes that the server announced since the last call.
   int keymapChanges() {
-    if (xkbEvent_ < 0) {
-      int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-      EXPECT_TRUE(XkbQueryExtension(watcher_, &opcode, &xkbEvent_, &error, &major, &minor));
-      XkbSelectEvents(watcher_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
-    }
-    XSync(watcher_, False);
-    std::map<int, int> byDevice;
-    while (XPending(watcher_) > 0) {
-      XEvent event;
-      XNextEvent(watcher_, &event);
-      auto &xkb = reinterpret_cast<XkbEvent &>(event);
-      if (event.type == xkbEvent_ && xkb.any.xkb_type == XkbMapNotify) ++byDevice[xkb.any.device];
-    }
-    int fewest = 0;
-    for (const auto &[device, count] : byDevice)
-      fewest = fewest == 0 ? count : std::min(fewest, count);
-    return fewest;
+    if (!keymapChanges_) keymapChanges_ = std::make_unique<xtest::KeymapChanges>(watcher_);
+    return static_cast<int>(keymapChanges_->take());
   }
 
   XkbStateRec keyboardState() {
@@ -289,7 +269,7 @@ class RealClients : public ::testing::Test {
 
   std::unique_ptr<xtest::Xvfb> server_;
   Display *watcher_ = nullptr;
-  int xkbEvent_ = -1;
+  std::unique_ptr<xtest::KeymapChanges> keymapChanges_;
   std::string path_;
   Client client_kind_ = Client::reader;
   std::unique_ptr<testproc::Process> client_;
