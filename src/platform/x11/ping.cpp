@@ -65,6 +65,24 @@ Bool isPong(Display *, XEvent *event, XPointer wanted) {
          message.data.l[1] == pong.serial && static_cast<Window>(message.data.l[2]) == pong.window;
 }
 
+// Waits for the answer until `limit`, or less once a stop is requested.
+bool awaitAnswer(Display *display, Pong &pong, Clock::time_point limit) {
+  while (!stopping) {
+    XEvent answer;
+    if (XCheckIfEvent(display, &answer, isPong, reinterpret_cast<XPointer>(&pong))) return true;
+    auto now = Clock::now();
+    if (now >= limit) return false;
+    auto until = std::min(limit, now + kStopSlice);
+    int wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+    pollfd ready{ConnectionNumber(display), POLLIN, 0};
+    if (onDeliberateWait != nullptr) onDeliberateWait(true);
+    int readable = poll(&ready, 1, wait);
+    if (onDeliberateWait != nullptr) onDeliberateWait(false);
+    if (readable > 0) XEventsQueued(display, QueuedAfterReading);
+  }
+  return false;
+}
+
 }  // namespace
 
 unsigned long focusWindow(Display *display) {
@@ -87,14 +105,16 @@ bool pingFocus(Pinger &pinger, Display *display, unsigned long focus, Clock::tim
   Window window = pingable(display, focus, ping);
   if (window == 0) return false;
   Window root = DefaultRootWindow(display);
-  if (!pinger.selected) {
-    // Answers go to the root window; map and configure notices come along, which the
-    // reading of keymap notifications passes over.
+  if (!pinger.rootMaskKnown) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
-    XSelectInput(display, root, attributes.your_event_mask | kAnswerMasks);
-    pinger.selected = true;
+    pinger.rootMask = attributes.your_event_mask;
+    pinger.rootMaskKnown = true;
   }
+  // Answers go to the root window, and are asked for only while one is awaited: the
+  // map and configure notices that come along would pile up in Xlib's queue between
+  // texts otherwise (the reading of keymap notifications passes over them).
+  XSelectInput(display, root, pinger.rootMask | kAnswerMasks);
   // The client's serial is its own to choose; ours tells our answers from those to a
   // window manager's pings.
   Pong pong{protocols, ping, window, ++pinger.pings};
@@ -108,20 +128,9 @@ bool pingFocus(Pinger &pinger, Display *display, unsigned long focus, Clock::tim
   event.xclient.data.l[2] = static_cast<long>(window);
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
-  while (!stopping) {
-    XEvent answer;
-    if (XCheckIfEvent(display, &answer, isPong, reinterpret_cast<XPointer>(&pong))) return true;
-    auto now = Clock::now();
-    if (now >= limit) return false;
-    auto until = std::min(limit, now + kStopSlice);
-    int wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
-    pollfd ready{ConnectionNumber(display), POLLIN, 0};
-    if (onDeliberateWait != nullptr) onDeliberateWait(true);
-    int readable = poll(&ready, 1, wait);
-    if (onDeliberateWait != nullptr) onDeliberateWait(false);
-    if (readable > 0) XEventsQueued(display, QueuedAfterReading);
-  }
-  return false;
+  bool answered = awaitAnswer(display, pong, limit);
+  XSelectInput(display, root, pinger.rootMask);
+  return answered;
 }
 
 }  // namespace platform::x11

@@ -16,8 +16,9 @@ namespace platform::x11 {
 unsigned long focusWindow(_XDisplay *display);
 
 struct Pinger {
-  long pings = 0;         // the serial of our last ping
-  bool selected = false;  // answers to the root window reach us
+  long pings = 0;  // the serial of our last ping
+  bool rootMaskKnown = false;
+  long rootMask = 0;  // what this connection selects on the root window besides answers
 };
 
 // Pings the top-level window of `focus` if its client answers pings, and waits for the
