@@ -16,6 +16,7 @@
 #endif
 #ifdef INPUTSYNTH_WITH_X11
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x_clients.h"
 #endif
 
 namespace platform {
@@ -35,6 +36,16 @@ bool chooseWayland() {
     waylandDesktop.reset();
     return false;
   }
+#ifdef INPUTSYNTH_WITH_X11
+  // The session's X clients read our keys through its Xwayland.
+  const char *xDisplay = std::getenv("DISPLAY");
+  if (xDisplay != nullptr && *xDisplay != '\0') {
+    auto clients = std::make_shared<x11::XClients>(xDisplay);
+    waylandDesktop->askXClients([clients](std::chrono::steady_clock::time_point limit) {
+      return clients->focusCaughtUp(limit);
+    });
+  }
+#endif
   installDesktop(waylandDesktop.get());
   channel::atEnd = [] { waylandDesktop->finish(); };
   return true;

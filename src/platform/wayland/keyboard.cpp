@@ -27,8 +27,12 @@ constexpr uint32_t kXkbKeycodeOffset = 8;
 // when it got there, so this is a measured time (a fresh xterm under sway's Xwayland
 // read the first characters of a long mixed text wrong at 50 and 100 ms, none at 150;
 // twice that for a busy machine), and it is paid only by a text of more distinct
-// characters than there are codes to lend.
+// characters than there are codes to lend. Where the X client with the focus answers
+// a ping instead, its answer is the time it took (an X client of GTK3 on 2 cores read
+// characters wrong after the pause).
 constexpr auto kRelendPause = std::chrono::milliseconds(300);
+// How long the answer to a ping may take before the pause decides.
+constexpr auto kAnswerLimit = std::chrono::seconds(1);
 
 void upload(Keyboard &keyboard, const std::string &keymap) {
   int fd = memfd_create("inputsynth-keymap", MFD_CLOEXEC);
@@ -75,9 +79,12 @@ bool modifiersInEffect(const Keyboard &keyboard) {
 void typePending(Keyboard &keyboard, uint32_t time) {
   if (keyboard.pending.empty()) return;
   if (keyboard.evictedTypedAt) {
-    // The keys typed before are on their way to every client, then the pause.
+    // The keys typed before are on their way to every client, then the pause, or the
+    // answer of the X client that reads them.
     wl_display_roundtrip(keyboard.display);
-    std::this_thread::sleep_until(*keyboard.evictedTypedAt + kRelendPause);
+    auto now = std::chrono::steady_clock::now();
+    bool answered = keyboard.xClientCaughtUp && keyboard.xClientCaughtUp(now + kAnswerLimit);
+    if (!answered) std::this_thread::sleep_until(*keyboard.evictedTypedAt + kRelendPause);
     keyboard.evictedTypedAt.reset();
   }
   if (keyboard.textChanged) {

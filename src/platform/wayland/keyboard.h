@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct Keyboard {
   bool textChanged = false;     // a code was lent anew since the last upload
   // The latest time at which a code lent anew since then typed another character.
   std::optional<std::chrono::steady_clock::time_point> evictedTypedAt;
+  // Whether the X client with the keyboard focus under Xwayland has handled every key
+  // passed to it so far, asked until the time given; empty where it cannot be asked.
+  std::function<bool(std::chrono::steady_clock::time_point)> xClientCaughtUp;
 };
 
 // Makes the keyboard's keymaps from the keymap the seat uses (its XKB text), or from

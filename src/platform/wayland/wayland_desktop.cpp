@@ -384,6 +384,11 @@ WaylandDesktop::~WaylandDesktop() {
 
 bool WaylandDesktop::usable() const { return compositor_->usable(); }
 
+void WaylandDesktop::askXClients(
+    std::function<bool(std::chrono::steady_clock::time_point)> caughtUp) {
+  compositor_->keyboard.xClientCaughtUp = std::move(caughtUp);
+}
+
 void WaylandDesktop::finish() {
   Compositor &compositor = *compositor_;
   if (!compositor.usable()) return;

@@ -2,6 +2,8 @@
 // through a virtual pointer and a virtual keyboard, the displays read from its outputs.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "platform/desktop.h"
@@ -20,6 +22,10 @@ class WaylandDesktop final : public Desktop {
 
   // Whether the compositor took both virtual devices: this desktop can serve.
   bool usable() const;
+  // How to ask whether the X client with the keyboard focus under Xwayland has
+  // handled every key passed to it, until the time given; without it, a code lent
+  // anew waits a measured pause for X clients.
+  void askXClients(std::function<bool(std::chrono::steady_clock::time_point)> caughtUp);
   // Releases what the devices still hold and waits until the compositor has taken
   // everything: the last call before the process goes.
   void finish();
