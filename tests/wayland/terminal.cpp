@@ -72,11 +72,13 @@ class ToolkitWindow : public TextClient {
  public:
   ToolkitWindow(const Sway &sway, ClientKind kind) {
     output_ = sway.runtimeDir() + "/text";
-    std::string toolkit = kind == ClientKind::qt ? "qt" : "gtk";
+    bool qt = kind == ClientKind::qt || kind == ClientKind::qtX11;
+    std::string toolkit = qt ? "qt" : "gtk";
     std::vector<std::string> argv, env{"LANG=C.UTF-8"};
-    if (kind == ClientKind::gtkX11) {
+    if (kind == ClientKind::gtkX11 || kind == ClientKind::qtX11) {
       argv = sway.asItsUser();
-      env.insert(env.end(), {"DISPLAY=" + sway.xDisplay(), "GDK_BACKEND=x11"});
+      env.insert(env.end(),
+                 {"DISPLAY=" + sway.xDisplay(), "GDK_BACKEND=x11", "QT_QPA_PLATFORM=xcb"});
     } else {
       env.insert(env.end(), {"WAYLAND_DISPLAY=" + sway.socket(), "GDK_BACKEND=wayland",
                              "QT_QPA_PLATFORM=wayland"});
@@ -117,6 +119,8 @@ const char *clientName(ClientKind kind) {
       return "Qt5";
     case ClientKind::gtkX11:
       return "GTK3 under Xwayland";
+    case ClientKind::qtX11:
+      return "Qt5 under Xwayland";
   }
   return "";
 }
@@ -170,9 +174,8 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
       failure_ = argv[0] + " ended at start, saying: " + said;
       return;
     }
-    focused =
-        access(ready.c_str(), F_OK) == 0 &&
-        sway.command(criteria + " focus").find("\"success\": true") != std::string::npos;
+    focused = access(ready.c_str(), F_OK) == 0 &&
+              sway.command(criteria + " focus").find("\"success\": true") != std::string::npos;
     if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!focused) {

@@ -1,6 +1,6 @@
 // Real clients for the tests, each writing what was typed into it to a file: foot, a
 // Wayland terminal, and xterm under sway's Xwayland, whose shells write the bytes
-// they read; and a GTK3 or Qt5 text widget on Wayland, and a GTK3 one under Xwayland
+// they read; and a GTK3 or Qt5 text widget on Wayland and under Xwayland
 // (tests/clients/text_window.py).
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace wltest {
 
-enum class ClientKind { foot, xterm, gtk, qt, gtkX11 };
+enum class ClientKind { foot, xterm, gtk, qt, gtkX11, qtX11 };
 const char *clientName(ClientKind kind);
 
 class TextClient {

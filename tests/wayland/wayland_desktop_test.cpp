@@ -531,13 +531,19 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
   void SetUp() override {
     kind_ = GetParam();
     bool terminal = kind_ == wltest::ClientKind::foot || kind_ == wltest::ClientKind::xterm;
-    bool x11 = kind_ == wltest::ClientKind::xterm || kind_ == wltest::ClientKind::gtkX11;
+    bool x11 = kind_ == wltest::ClientKind::xterm || kind_ == wltest::ClientKind::gtkX11 ||
+               kind_ == wltest::ClientKind::qtX11;
     sway_ =
         std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}}, x11);
     if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
     setenv("XDG_RUNTIME_DIR", sway_->runtimeDir().c_str(), 1);
     setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
-    unsetenv("DISPLAY");
+    // As in a session with Xwayland, inputsynth knows the X display too.
+    if (x11 && !sway_->xDisplay().empty()) {
+      setenv("DISPLAY", sway_->xDisplay().c_str(), 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
     returnTypes_ = terminal ? '\r' : '\n';
   }
 
@@ -546,7 +552,10 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
   // inputsynth comes first: a client gets the keyboard focus only once the seat has
   // a keyboard, and the virtual one is the only one.
   std::string typeInto(const std::string &lines, const std::string &expected) {
-    inputsynth_ = std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+    // As the session's user, as in a real session: Xwayland lets no other user in.
+    std::vector<std::string> argv = sway_->asItsUser();
+    argv.push_back(INPUTSYNTH_PATH);
+    inputsynth_ = std::make_unique<testproc::Process>(argv);
     bool ok = false;
     EXPECT_EQ(inputsynth_->readLine(kReplyLimit, ok), kReady);
     client_ = wltest::startClient(*sway_, kind_, expected.size());
@@ -694,6 +703,8 @@ std::string testName(const ::testing::TestParamInfo<wltest::ClientKind> &param) 
       return "qt";
     case wltest::ClientKind::gtkX11:
       return "gtk_xwayland";
+    case wltest::ClientKind::qtX11:
+      return "qt_xwayland";
   }
   return "";
 }
@@ -701,7 +712,7 @@ std::string testName(const ::testing::TestParamInfo<wltest::ClientKind> &param) 
 INSTANTIATE_TEST_SUITE_P(Wayland, RealClient,
                          ::testing::Values(wltest::ClientKind::foot, wltest::ClientKind::gtk,
                                            wltest::ClientKind::qt, wltest::ClientKind::xterm,
-                                           wltest::ClientKind::gtkX11),
+                                           wltest::ClientKind::gtkX11, wltest::ClientKind::qtX11),
                          testName);
 
 }  // namespace
