@@ -15,26 +15,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+
+#include "../process/on_path.h"
 
 namespace wltest {
 
 namespace {
 
-// The program's path on PATH, or its name where PATH has none of it.
-std::string programPath(const std::string &program) {
-  const char *path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::string candidate = dir + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return program;
-}
 constexpr auto kStartLimit = std::chrono::seconds(20);
 
 pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
@@ -80,7 +70,7 @@ Sway::Sway(const std::vector<OutputPlace> &outputs, bool xwayland) {
     uid = nobody->pw_uid;
     gid = nobody->pw_gid;
     // By its path: the tests start inputsynth by path too, without a PATH search.
-    argv = {programPath("setpriv"), "--reuid=" + std::to_string(uid),
+    argv = {testproc::onPath("setpriv"), "--reuid=" + std::to_string(uid),
             "--regid=" + std::to_string(gid), "--clear-groups"};
     asItsUser_ = argv;
   }

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../process/on_path.h"
 #include "../process/process.h"
 #include "keymap_changes.h"
 #include "sample_texts.h"
@@ -59,17 +60,6 @@ std::string clientName(Client client) {
 
 bool isToolkit(Client client) {
   return client == Client::gtk || client == Client::qt || client == Client::tk;
-}
-
-// The program's path on PATH (the processes of the tests are started by path).
-std::string onPath(const std::string &program) {
-  const char *path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::string candidate = dir + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return program;
 }
 
 std::string contents(const std::string &path) {
@@ -118,8 +108,8 @@ class RealClients : public ::testing::Test {
   }
 
   void setLayout(const std::string &layout) {
-    testproc::Outcome outcome =
-        testproc::run({onPath("setxkbmap"), "-display", server_->display(), "-layout", layout}, "");
+    testproc::Outcome outcome = testproc::run(
+        {testproc::onPath("setxkbmap"), "-display", server_->display(), "-layout", layout}, "");
     ASSERT_TRUE(outcome.exited && outcome.status == 0) << "setxkbmap " << layout << outcome.err;
   }
 
@@ -130,7 +120,7 @@ class RealClients : public ::testing::Test {
     mkdir(cache.c_str(), 0700);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     windowManager_ = std::make_unique<testproc::Process>(
-        std::vector<std::string>{onPath("openbox"), "--sm-disable"});
+        std::vector<std::string>{testproc::onPath("openbox"), "--sm-disable"});
     Atom check = XInternAtom(watcher_, "_NET_SUPPORTING_WM_CHECK", False);
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -180,9 +170,9 @@ class RealClients : public ::testing::Test {
       return;
     }
     std::string ready = path_ + ".ready";
-    client_ = std::make_unique<testproc::Process>(
-        std::vector<std::string>{onPath("xterm"), "-u8", "-geometry", "160x50+0+0", "-e", "sh",
-                                 "-c", R"(printf x > "$1"; exec cat > "$2")", "sh", ready, path_});
+    client_ = std::make_unique<testproc::Process>(std::vector<std::string>{
+        testproc::onPath("xterm"), "-u8", "-geometry", "160x50+0+0", "-e", "sh", "-c",
+        R"(printf x > "$1"; exec cat > "$2")", "sh", ready, path_});
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     struct stat info {};
     while (stat(ready.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline) {
