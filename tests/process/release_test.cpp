@@ -73,6 +73,16 @@ const char kHolding[] =
     "{\"t\":\"md\",\"x\":10,\"y\":20,\"b\":1}\n"
     "{\"t\":\"chk\"}\n";
 
+// Past the ready line, holding kHolding's input.
+void startHolding(testproc::Process &process) {
+  bool ok = false;
+  process.readLine(10, ok);
+  ASSERT_TRUE(ok) << "no ready line";
+  process.write(kHolding);
+  process.readLine(10, ok);
+  ASSERT_TRUE(ok) << "no status line";
+}
+
 const std::vector<std::string> kHeld{
     keyLine(kCGEventFlagsChanged, kCGEventFlagMaskShift, 56),
     keyLine(kCGEventKeyDown, kCGEventFlagMaskShift, 0),
@@ -108,12 +118,7 @@ TEST_P(TerminationSignal, ReleasesEverythingThenEndsByTheSignal) {
   if (row.blockedAtStart) sigprocmask(SIG_SETMASK, &previous, nullptr);
   ASSERT_TRUE(trace.open());
 
-  bool ok = false;
-  process.readLine(10, ok);
-  ASSERT_TRUE(ok) << "no ready line";
-  process.write(kHolding);
-  process.readLine(10, ok);
-  ASSERT_TRUE(ok) << "no status line";
+  ASSERT_NO_FATAL_FAILURE(startHolding(process));
   // A line still without its LF when the signal comes is not a command yet.
   process.write("{\"t\":\"kd\",\"k\":12}");
   usleep(50 * 1000);
@@ -174,12 +179,7 @@ TEST_P(StopUnderWay, NothingFurtherStartsAndWhatIsHeldIsReleased) {
   ASSERT_TRUE(trace.made());
   testproc::Process process({INPUTSYNTH_SIM_PATH, "--trace", trace.path()});
   ASSERT_TRUE(trace.open());
-  bool ok = false;
-  process.readLine(10, ok);
-  ASSERT_TRUE(ok) << "no ready line";
-  process.write(kHolding);
-  process.readLine(10, ok);
-  ASSERT_TRUE(ok) << "no status line";
+  ASSERT_NO_FATAL_FAILURE(startHolding(process));
 
   process.write(row.work);
   while (trace.readLine() && trace.lines.back().find(row.counted) == std::string::npos) {

@@ -43,9 +43,7 @@ class WaylandStop : public ::testing::Test {
   void SetUp() override {
     sway_ = std::make_unique<wltest::Sway>(kOutputs);
     if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
-    setenv("XDG_RUNTIME_DIR", sway_->runtimeDir().c_str(), 1);
-    setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
-    unsetenv("DISPLAY");
+    sway_->enterSession();
     observer_ = std::make_unique<wltest::Observer>(sway_->runtimeDir(), sway_->socket());
     ASSERT_TRUE(observer_->ready()) << "the observer's overlays are not up";
   }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +150,16 @@ Sway::~Sway() {
   if (failure_.empty() && !runtimeDir_.empty()) {
     std::error_code error;
     std::filesystem::remove_all(runtimeDir_, error);
+  }
+}
+
+void Sway::enterSession() const {
+  setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+  if (xDisplay_.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", xDisplay_.c_str(), 1);
   }
 }
 

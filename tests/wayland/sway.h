@@ -33,6 +33,9 @@ class Sway {
   // What runs a program as sway's own user, before its argument vector (nothing when
   // that is ours): its Xwayland lets in no other user.
   const std::vector<std::string> &asItsUser() const { return asItsUser_; }
+  // This process's environment as a client of its session: its runtime folder and
+  // socket, and its Xwayland's display where it has one (DISPLAY unset otherwise).
+  void enterSession() const;
   // Runs a sway command through its IPC socket; its reply.
   std::string command(const std::string &line) const;
   void stop();

@@ -56,9 +56,7 @@ class WaylandDesktop : public ::testing::Test {
   void SetUp() override {
     sway_ = std::make_unique<wltest::Sway>(kOutputs);
     if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
-    setenv("XDG_RUNTIME_DIR", sway_->runtimeDir().c_str(), 1);
-    setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
-    unsetenv("DISPLAY");
+    sway_->enterSession();
     observer_ = std::make_unique<wltest::Observer>(sway_->runtimeDir(), sway_->socket());
     ASSERT_TRUE(observer_->ready()) << "the observer's overlays are not up";
   }
@@ -536,14 +534,8 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
     sway_ =
         std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}}, x11);
     if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
-    setenv("XDG_RUNTIME_DIR", sway_->runtimeDir().c_str(), 1);
-    setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
     // As in a session with Xwayland, inputsynth knows the X display too.
-    if (x11 && !sway_->xDisplay().empty()) {
-      setenv("DISPLAY", sway_->xDisplay().c_str(), 1);
-    } else {
-      unsetenv("DISPLAY");
-    }
+    sway_->enterSession();
     returnTypes_ = terminal ? '\r' : '\n';
   }
 

@@ -105,16 +105,15 @@ bool pingFocus(Pinger &pinger, Display *display, unsigned long focus, Clock::tim
   Window window = pingable(display, focus, ping);
   if (window == 0) return false;
   Window root = DefaultRootWindow(display);
-  if (!pinger.rootMaskKnown) {
+  if (!pinger.rootMask) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
     pinger.rootMask = attributes.your_event_mask;
-    pinger.rootMaskKnown = true;
   }
   // Answers go to the root window, and are asked for only while one is awaited: the
   // map and configure notices that come along would pile up in Xlib's queue between
   // texts otherwise (the reading of keymap notifications passes over them).
-  XSelectInput(display, root, pinger.rootMask | kAnswerMasks);
+  XSelectInput(display, root, *pinger.rootMask | kAnswerMasks);
   // The client's serial is its own to choose; ours tells our answers from those to a
   // window manager's pings.
   Pong pong{protocols, ping, window, ++pinger.pings};
@@ -129,7 +128,7 @@ bool pingFocus(Pinger &pinger, Display *display, unsigned long focus, Clock::tim
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
   bool answered = awaitAnswer(display, pong, limit);
-  XSelectInput(display, root, pinger.rootMask);
+  XSelectInput(display, root, *pinger.rootMask);
   return answered;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 struct _XDisplay;
 
@@ -16,9 +17,8 @@ namespace platform::x11 {
 unsigned long focusWindow(_XDisplay *display);
 
 struct Pinger {
-  long pings = 0;  // the serial of our last ping
-  bool rootMaskKnown = false;
-  long rootMask = 0;  // what this connection selects on the root window besides answers
+  long pings = 0;                // the serial of our last ping
+  std::optional<long> rootMask;  // what this connection selects on the root window
 };
 
 // Pings the top-level window of `focus` if its client answers pings, and waits for the
