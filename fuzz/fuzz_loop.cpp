@@ -28,7 +28,7 @@
 #include "channel/dispatch.h"
 #include "channel/framing.h"
 #include "channel/loop.h"
-#include "platform/event.h"
+#include "platform/quartz/event.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/release.h"
 #include "synth/state.h"

@@ -5,7 +5,7 @@
 
 #include "channel/diagnostics.h"
 #include "channel/say.h"
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 #include "synth/buttons.h"
 #include "synth/keys.h"
 #include "synth/motion.h"

@@ -7,7 +7,7 @@
 
 #include "channel/diagnostics.h"
 #include "platform/clock.h"
-#include "platform/owned.h"
+#include "platform/quartz/owned.h"
 #include "synth/state.h"
 
 namespace synth {

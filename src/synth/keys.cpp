@@ -10,8 +10,8 @@
 
 #include "channel/diagnostics.h"
 #include "channel/utf8.h"
-#include "platform/keycodes.h"
-#include "platform/owned.h"
+#include "platform/quartz/keycodes.h"
+#include "platform/quartz/owned.h"
 #include "platform/stopping.h"
 #include "synth/state.h"
 

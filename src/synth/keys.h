@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "channel/command.h"
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace synth {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "channel/diagnostics.h"
-#include "platform/owned.h"
+#include "platform/quartz/owned.h"
 #include "synth/state.h"
 
 namespace synth {

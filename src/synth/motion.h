@@ -2,7 +2,7 @@
 #pragma once
 
 #include "channel/command.h"
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace synth {
 

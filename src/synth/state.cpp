@@ -2,8 +2,8 @@
 #include "synth/state.h"
 
 #include "channel/diagnostics.h"
-#include "platform/keycodes.h"
-#include "platform/owned.h"
+#include "platform/quartz/keycodes.h"
+#include "platform/quartz/owned.h"
 
 namespace synth {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "channel/command.h"
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace synth {
 

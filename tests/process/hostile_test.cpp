@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "channel/framing.h"
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 #include "sim_run.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 #include "sim_run.h"
 #include "trace_fifo.h"
 

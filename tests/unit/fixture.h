@@ -9,7 +9,7 @@
 
 #include "channel/decode.h"
 #include "channel/dispatch.h"
-#include "platform/event.h"
+#include "platform/quartz/event.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/state.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
+#include "platform/quartz/event.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The one table of key positions: a few known places, no key twice, and nothing for
 // codes that no PC keyboard has.
-#include "platform/key_positions.h"
+#include "platform/desktop/key_positions.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "platform/evdev_codes.h"
-#include "platform/keycodes.h"
+#include "platform/desktop/evdev_codes.h"
+#include "platform/quartz/keycodes.h"
 
 namespace {
 

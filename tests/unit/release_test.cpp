@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/keycodes.h"
+#include "platform/quartz/keycodes.h"
 
 namespace {
 

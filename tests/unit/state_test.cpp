@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/keycodes.h"
-#include "platform/owned.h"
+#include "platform/quartz/keycodes.h"
+#include "platform/quartz/owned.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "../process/process.h"
-#include "platform/key_positions.h"
+#include "platform/desktop/key_positions.h"
 #include "platform/wayland/layout.h"
 #include "platform/wayland/text_keys.h"
 #include "platform/wayland/wheel.h"

@@ -15,7 +15,7 @@
 #include "../process/child.h"
 #include "../process/ending_rows.h"
 #include "observer.h"
-#include "platform/evdev_codes.h"
+#include "platform/desktop/evdev_codes.h"
 #include "sway.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "../process/process.h"
 #include "json/writer.h"
 #include "observer.h"
-#include "platform/evdev_codes.h"
+#include "platform/desktop/evdev_codes.h"
 #include "sway.h"
 #include "terminal.h"
 

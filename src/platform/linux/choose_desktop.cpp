@@ -9,7 +9,7 @@
 
 #include "channel/diagnostics.h"
 #include "channel/loop.h"
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #ifdef INPUTSYNTH_WITH_WAYLAND
 #include "platform/wayland/wayland_desktop.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/event.h"
+#include "platform/desktop/desktop.h"
+#include "platform/quartz/event.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace platform::wayland {
 

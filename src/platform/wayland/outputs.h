@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 struct wl_output;
 struct zxdg_output_manager_v1;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <set>
 
-#include "platform/key_positions.h"
+#include "platform/desktop/key_positions.h"
 
 namespace platform::wayland {
 

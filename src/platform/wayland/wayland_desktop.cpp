@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "channel/diagnostics.h"
-#include "platform/evdev_codes.h"
-#include "platform/key_positions.h"
-#include "platform/typed_text.h"
+#include "platform/desktop/evdev_codes.h"
+#include "platform/desktop/key_positions.h"
+#include "platform/desktop/typed_text.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/layout.h"
 #include "platform/wayland/outputs.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace platform::wayland {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/wheel.h"
+#include "platform/desktop/wheel.h"
 
 namespace platform::wayland {
 

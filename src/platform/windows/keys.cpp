@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "platform/evdev_codes.h"
-#include "platform/key_positions.h"
+#include "platform/desktop/evdev_codes.h"
+#include "platform/desktop/key_positions.h"
 
 namespace platform::windows {
 

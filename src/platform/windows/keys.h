@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace platform::windows {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/wheel.h"
+#include "platform/desktop/wheel.h"
 
 namespace platform::windows {
 

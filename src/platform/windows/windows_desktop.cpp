@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/typed_text.h"
+#include "platform/desktop/typed_text.h"
 #include "platform/windows/absolute.h"
 #include "platform/windows/display_changes.h"
 #include "platform/windows/keys.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/keycodes.h"
+#include "platform/quartz/keycodes.h"
 
 namespace platform::x11 {
 

@@ -1,7 +1,7 @@
 // Which key of an X keyboard a macOS virtual key code stands for, by XKB key name.
 #pragma once
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace platform::x11 {
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/stopping.h"
-#include "platform/typed_text.h"
+#include "platform/desktop/typed_text.h"
 #include "platform/x11/lent_record.h"
 #include "platform/x11/ping.h"
 #include "platform/x11/read_keymap.h"

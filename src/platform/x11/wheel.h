@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/wheel.h"
+#include "platform/desktop/wheel.h"
 
 namespace platform::x11 {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace platform::x11 {
 

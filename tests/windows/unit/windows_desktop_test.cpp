@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/key_positions.h"
+#include "platform/desktop/key_positions.h"
 #include "platform/windows/absolute.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/wheel.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/quartz.h"
+#include "platform/quartz/event.h"
+#include "platform/quartz/quartz.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace platform {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/desktop.h"
-#include "platform/event.h"
-#include "platform/quartz.h"
+#include "platform/desktop/desktop.h"
+#include "platform/quartz/event.h"
+#include "platform/quartz/quartz.h"
 
 namespace {
 long eventsAlive = 0;

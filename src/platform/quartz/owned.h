@@ -4,7 +4,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/quartz.h"
+#include "platform/quartz/quartz.h"
 
 namespace platform {
 

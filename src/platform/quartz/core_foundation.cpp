@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/event.h"
-#include "platform/quartz.h"
+#include "platform/desktop/desktop.h"
+#include "platform/quartz/event.h"
+#include "platform/quartz/quartz.h"
 
 struct __CFString : CFObjectBase {
   explicit __CFString(const char *s) : text(s) { immortal = true; }

@@ -1,5 +1,5 @@
 // Which desktop lies beneath the Quartz subset, and the wall clock it keeps.
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include "platform/clock.h"
 #include "platform/sim/sim_desktop.h"

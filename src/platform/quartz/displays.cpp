@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/desktop.h"
-#include "platform/quartz.h"
+#include "platform/desktop/desktop.h"
+#include "platform/quartz/quartz.h"
 
 extern "C" {
 

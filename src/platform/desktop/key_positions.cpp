@@ -1,10 +1,10 @@
 // macOS virtual key codes and the Linux input codes of the keys at the same places.
-#include "platform/key_positions.h"
+#include "platform/desktop/key_positions.h"
 
 #include <array>
 
-#include "platform/evdev_codes.h"
-#include "platform/keycodes.h"
+#include "platform/desktop/evdev_codes.h"
+#include "platform/quartz/keycodes.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Code points and keysyms of typed text.
-#include "platform/typed_text.h"
+#include "platform/desktop/typed_text.h"
 
 namespace platform {
 
