@@ -28,7 +28,7 @@ class WaylandDesktop final : public Desktop {
   void askXClients(std::function<bool(std::chrono::steady_clock::time_point)> caughtUp);
   // Releases what the devices still hold and waits until the compositor has taken
   // everything: the last call before the process goes.
-  void finish();
+  void finish() override;
 
   bool creates(Creation kind) override;
   CGEventFlags creationFlags() override;

@@ -19,7 +19,7 @@ class X11Desktop final : public Desktop {
 
   // Gives back the keycodes that text borrowed, once the clients that read the
   // keyboard have caught up with their presses; the last call before the process goes.
-  void finish();
+  void finish() override;
 
   bool creates(Creation kind) override;
   CGEventFlags creationFlags() override;
