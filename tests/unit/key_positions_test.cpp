@@ -47,3 +47,22 @@ TEST(KeyPositions, NoTwoMacKeysShareAPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The merged table against the data it replaces.
+TEST(KeyPositions, MergedTableKeepsEveryLinuxCode) {
+  for (unsigned code = 0; code <= 0xFFFF; ++code) {
+    const platform::KeyPosition *row = platform::keyPosition(static_cast<CGKeyCode>(code));
+    const uint16_t before = platform::evdevKey(static_cast<CGKeyCode>(code));
+    if (before == KEY_RESERVED) {
+      EXPECT_EQ(row, nullptr) << code;
+    } else {
+      ASSERT_NE(row, nullptr) << code;
+      EXPECT_EQ(row->code, code);
+      EXPECT_EQ(row->evdev, before) << code;
+    }
+  }
+}
+
+}  // namespace

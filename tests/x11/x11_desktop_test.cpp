@@ -15,6 +15,7 @@
 
 #include "../process/process.h"
 #include "observer.h"
+#include "platform/desktop/key_positions.h"
 #include "platform/x11/key_names.h"
 #include "xvfb.h"
 
@@ -502,3 +503,17 @@ TEST(X11NoDisplay, ServesUntrusted) {
 }
 
 }  // namespace
+
+// The merged table against the names it replaces.
+TEST(X11KeyNames, MergedTableKeepsEveryName) {
+  for (unsigned code = 0; code <= 0xFFFF; ++code) {
+    const char *before = platform::x11::xkbKeyName(static_cast<CGKeyCode>(code));
+    const platform::KeyPosition *row = platform::keyPosition(static_cast<CGKeyCode>(code));
+    if (before == nullptr) {
+      EXPECT_EQ(row, nullptr) << code;
+    } else {
+      ASSERT_NE(row, nullptr) << code;
+      EXPECT_STREQ(row->xkbName, before) << code;
+    }
+  }
+}
