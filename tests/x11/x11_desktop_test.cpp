@@ -16,7 +16,6 @@
 #include "../process/process.h"
 #include "observer.h"
 #include "platform/desktop/key_positions.h"
-#include "platform/x11/key_names.h"
 #include "xvfb.h"
 
 // X's headers last: their macros (None) must not reach the others.
@@ -322,7 +321,8 @@ TEST_F(X11Desktop, EveryKeyOfTheTableIsOnTheServer) {
   auto inputsynth = start();
   std::set<std::string> names;
   for (int code = 0; code < 128; ++code) {
-    const char *name = platform::x11::xkbKeyName(static_cast<CGKeyCode>(code));
+    const platform::KeyPosition *key = platform::keyPosition(static_cast<CGKeyCode>(code));
+    const char *name = key != nullptr ? key->xkbName : nullptr;
     SCOPED_TRACE(std::to_string(code) + " " + (name != nullptr ? name : "(none)"));
     std::string k = std::to_string(code);
     auto keys = only(
@@ -503,17 +503,3 @@ TEST(X11NoDisplay, ServesUntrusted) {
 }
 
 }  // namespace
-
-// The merged table against the names it replaces.
-TEST(X11KeyNames, MergedTableKeepsEveryName) {
-  for (unsigned code = 0; code <= 0xFFFF; ++code) {
-    const char *before = platform::x11::xkbKeyName(static_cast<CGKeyCode>(code));
-    const platform::KeyPosition *row = platform::keyPosition(static_cast<CGKeyCode>(code));
-    if (before == nullptr) {
-      EXPECT_EQ(row, nullptr) << code;
-    } else {
-      ASSERT_NE(row, nullptr) << code;
-      EXPECT_STREQ(row->xkbName, before) << code;
-    }
-  }
-}

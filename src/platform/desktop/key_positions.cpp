@@ -2,6 +2,7 @@
 #include "platform/desktop/key_positions.h"
 
 #include <array>
+#include <cstddef>
 
 #include "platform/desktop/evdev_codes.h"
 #include "platform/quartz/keycodes.h"
@@ -136,143 +137,12 @@ constexpr auto kKeyTable = std::to_array<KeyPosition>({
     {kVK_Mute, KEY_MUTE, "MUTE", 0xe020},
 });
 
-struct OldPosition {
-  CGKeyCode code;
-  uint16_t evdev;
-};
-
-// By position: a macOS code names a place on the keyboard, as an evdev code does.
-// Delete is the key left of Return (BackSpace on a PC), Forward Delete the PC's
-// Delete, Help sits where a PC has Insert, keypad Clear where it has Num Lock;
-// Command is the Super (Meta) key, Option is Alt.
-constexpr std::array kOldPositions{
-    OldPosition{kVK_ANSI_A, KEY_A},
-    OldPosition{kVK_ANSI_S, KEY_S},
-    OldPosition{kVK_ANSI_D, KEY_D},
-    OldPosition{kVK_ANSI_F, KEY_F},
-    OldPosition{kVK_ANSI_G, KEY_G},
-    OldPosition{kVK_ANSI_H, KEY_H},
-    OldPosition{kVK_ANSI_J, KEY_J},
-    OldPosition{kVK_ANSI_K, KEY_K},
-    OldPosition{kVK_ANSI_L, KEY_L},
-    OldPosition{kVK_ANSI_Q, KEY_Q},
-    OldPosition{kVK_ANSI_W, KEY_W},
-    OldPosition{kVK_ANSI_E, KEY_E},
-    OldPosition{kVK_ANSI_R, KEY_R},
-    OldPosition{kVK_ANSI_T, KEY_T},
-    OldPosition{kVK_ANSI_Y, KEY_Y},
-    OldPosition{kVK_ANSI_U, KEY_U},
-    OldPosition{kVK_ANSI_I, KEY_I},
-    OldPosition{kVK_ANSI_O, KEY_O},
-    OldPosition{kVK_ANSI_P, KEY_P},
-    OldPosition{kVK_ANSI_Z, KEY_Z},
-    OldPosition{kVK_ANSI_X, KEY_X},
-    OldPosition{kVK_ANSI_C, KEY_C},
-    OldPosition{kVK_ANSI_V, KEY_V},
-    OldPosition{kVK_ANSI_B, KEY_B},
-    OldPosition{kVK_ANSI_N, KEY_N},
-    OldPosition{kVK_ANSI_M, KEY_M},
-    OldPosition{kVK_ANSI_1, KEY_1},
-    OldPosition{kVK_ANSI_2, KEY_2},
-    OldPosition{kVK_ANSI_3, KEY_3},
-    OldPosition{kVK_ANSI_4, KEY_4},
-    OldPosition{kVK_ANSI_5, KEY_5},
-    OldPosition{kVK_ANSI_6, KEY_6},
-    OldPosition{kVK_ANSI_7, KEY_7},
-    OldPosition{kVK_ANSI_8, KEY_8},
-    OldPosition{kVK_ANSI_9, KEY_9},
-    OldPosition{kVK_ANSI_0, KEY_0},
-    OldPosition{kVK_ANSI_Minus, KEY_MINUS},
-    OldPosition{kVK_ANSI_Equal, KEY_EQUAL},
-    OldPosition{kVK_ANSI_Grave, KEY_GRAVE},
-    OldPosition{kVK_ANSI_LeftBracket, KEY_LEFTBRACE},
-    OldPosition{kVK_ANSI_RightBracket, KEY_RIGHTBRACE},
-    OldPosition{kVK_ANSI_Backslash, KEY_BACKSLASH},
-    OldPosition{kVK_ANSI_Semicolon, KEY_SEMICOLON},
-    OldPosition{kVK_ANSI_Quote, KEY_APOSTROPHE},
-    OldPosition{kVK_ANSI_Comma, KEY_COMMA},
-    OldPosition{kVK_ANSI_Period, KEY_DOT},
-    OldPosition{kVK_ANSI_Slash, KEY_SLASH},
-    OldPosition{kVK_Return, KEY_ENTER},
-    OldPosition{kVK_Tab, KEY_TAB},
-    OldPosition{kVK_Space, KEY_SPACE},
-    OldPosition{kVK_Delete, KEY_BACKSPACE},
-    OldPosition{kVK_Escape, KEY_ESC},
-    OldPosition{kVK_ForwardDelete, KEY_DELETE},
-    OldPosition{kVK_Help, KEY_INSERT},
-    OldPosition{kVK_Home, KEY_HOME},
-    OldPosition{kVK_End, KEY_END},
-    OldPosition{kVK_PageUp, KEY_PAGEUP},
-    OldPosition{kVK_PageDown, KEY_PAGEDOWN},
-    OldPosition{kVK_LeftArrow, KEY_LEFT},
-    OldPosition{kVK_RightArrow, KEY_RIGHT},
-    OldPosition{kVK_DownArrow, KEY_DOWN},
-    OldPosition{kVK_UpArrow, KEY_UP},
-    OldPosition{kVK_Command, KEY_LEFTMETA},
-    OldPosition{kVK_RightCommand, KEY_RIGHTMETA},
-    OldPosition{kVK_Shift, KEY_LEFTSHIFT},
-    OldPosition{kVK_RightShift, KEY_RIGHTSHIFT},
-    OldPosition{kVK_Option, KEY_LEFTALT},
-    OldPosition{kVK_RightOption, KEY_RIGHTALT},
-    OldPosition{kVK_Control, KEY_LEFTCTRL},
-    OldPosition{kVK_RightControl, KEY_RIGHTCTRL},
-    OldPosition{kVK_CapsLock, KEY_CAPSLOCK},
-    OldPosition{kVK_F1, KEY_F1},
-    OldPosition{kVK_F2, KEY_F2},
-    OldPosition{kVK_F3, KEY_F3},
-    OldPosition{kVK_F4, KEY_F4},
-    OldPosition{kVK_F5, KEY_F5},
-    OldPosition{kVK_F6, KEY_F6},
-    OldPosition{kVK_F7, KEY_F7},
-    OldPosition{kVK_F8, KEY_F8},
-    OldPosition{kVK_F9, KEY_F9},
-    OldPosition{kVK_F10, KEY_F10},
-    OldPosition{kVK_F11, KEY_F11},
-    OldPosition{kVK_F12, KEY_F12},
-    OldPosition{kVK_F13, KEY_F13},
-    OldPosition{kVK_F14, KEY_F14},
-    OldPosition{kVK_F15, KEY_F15},
-    OldPosition{kVK_F16, KEY_F16},
-    OldPosition{kVK_F17, KEY_F17},
-    OldPosition{kVK_F18, KEY_F18},
-    OldPosition{kVK_F19, KEY_F19},
-    OldPosition{kVK_F20, KEY_F20},
-    OldPosition{kVK_ANSI_Keypad0, KEY_KP0},
-    OldPosition{kVK_ANSI_Keypad1, KEY_KP1},
-    OldPosition{kVK_ANSI_Keypad2, KEY_KP2},
-    OldPosition{kVK_ANSI_Keypad3, KEY_KP3},
-    OldPosition{kVK_ANSI_Keypad4, KEY_KP4},
-    OldPosition{kVK_ANSI_Keypad5, KEY_KP5},
-    OldPosition{kVK_ANSI_Keypad6, KEY_KP6},
-    OldPosition{kVK_ANSI_Keypad7, KEY_KP7},
-    OldPosition{kVK_ANSI_Keypad8, KEY_KP8},
-    OldPosition{kVK_ANSI_Keypad9, KEY_KP9},
-    OldPosition{kVK_ANSI_KeypadDecimal, KEY_KPDOT},
-    OldPosition{kVK_ANSI_KeypadMultiply, KEY_KPASTERISK},
-    OldPosition{kVK_ANSI_KeypadPlus, KEY_KPPLUS},
-    OldPosition{kVK_ANSI_KeypadMinus, KEY_KPMINUS},
-    OldPosition{kVK_ANSI_KeypadDivide, KEY_KPSLASH},
-    OldPosition{kVK_ANSI_KeypadEnter, KEY_KPENTER},
-    OldPosition{kVK_ANSI_KeypadEquals, KEY_KPEQUAL},
-    OldPosition{kVK_ANSI_KeypadClear, KEY_NUMLOCK},
-    OldPosition{kVK_VolumeUp, KEY_VOLUMEUP},
-    OldPosition{kVK_VolumeDown, KEY_VOLUMEDOWN},
-    OldPosition{kVK_Mute, KEY_MUTE},
-};
-
-// Every macOS virtual key code is below 128: one slot a code.
-constexpr std::array<uint16_t, 128> kByCode = [] {
-  std::array<uint16_t, 128> table{};
-  for (const OldPosition &key : kOldPositions) table[key.code] = key.evdev;
-  return table;
-}();
-
 // Every macOS virtual key code is below 128: one slot a code, the row's index or kNone.
 constexpr uint8_t kNone = 0xFF;
 constexpr std::array<uint8_t, 128> kRowByCode = [] {
   std::array<uint8_t, 128> rows{};
   rows.fill(kNone);
-  for (size_t i = 0; i < kKeyTable.size(); ++i) rows[kKeyTable[i].code] = static_cast<uint8_t>(i);
+  for (std::size_t i = 0; i < kKeyTable.size(); ++i) rows[kKeyTable[i].code] = static_cast<uint8_t>(i);
   return rows;
 }();
 
@@ -286,7 +156,8 @@ const KeyPosition *keyPosition(CGKeyCode code) {
 }
 
 uint16_t evdevKey(CGKeyCode code) {
-  return code < kByCode.size() ? kByCode[code] : uint16_t{KEY_RESERVED};
+  const KeyPosition *key = keyPosition(code);
+  return key != nullptr ? key->evdev : uint16_t{KEY_RESERVED};
 }
 
 }  // namespace platform

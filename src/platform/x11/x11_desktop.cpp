@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "channel/diagnostics.h"
+#include "platform/desktop/key_positions.h"
 #include "platform/stopping.h"
-#include "platform/x11/key_names.h"
 #include "platform/x11/lent_record.h"
 #include "platform/x11/send.h"
 #include "platform/x11/text.h"
@@ -113,8 +113,8 @@ void resolveKeys(Server &server) {
   if (xkb == nullptr) return;
   if (XkbGetNames(server.display, XkbKeyNamesMask | XkbKeyAliasesMask, xkb) == Success &&
       xkb->names != nullptr && xkb->names->keys != nullptr) {
-    for (CGKeyCode code = 0; code < kMacKeyCodeCount; ++code) {
-      if (const char *name = xkbKeyName(code)) server.keys[code] = keycodeNamed(xkb, name);
+    for (const KeyPosition &key : keyPositions()) {
+      server.keys[key.code] = keycodeNamed(xkb, key.xkbName);
     }
   }
   XkbFreeKeyboard(xkb, 0, True);

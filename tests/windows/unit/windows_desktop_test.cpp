@@ -62,20 +62,3 @@ TEST(WindowsKeys, EveryKeyOfThePositionTableHasAScanCode) {
   EXPECT_EQ(platform::windows::keyFor(63).scan, 0) << "Fn is no PC key";
   EXPECT_EQ(platform::windows::keyFor(4000).scan, 0);
 }
-
-// The merged table against the scan codes it replaces.
-TEST(WindowsKeys, MergedTableKeepsEveryScanCode) {
-  int compared = 0;
-  for (CGKeyCode code = 0; code < 128; ++code) {
-    const platform::KeyPosition *row = platform::keyPosition(code);
-    platform::windows::WindowsKey before = platform::windows::keyFor(code);
-    if (row == nullptr) {
-      EXPECT_EQ(before.scan, 0) << code;
-      continue;
-    }
-    EXPECT_EQ(row->windowsScan & 0xFF, before.scan) << code;
-    EXPECT_EQ((row->windowsScan >> 8) == 0xE0, before.extended) << code;
-    ++compared;
-  }
-  EXPECT_EQ(compared, 112);
-}
