@@ -48,16 +48,21 @@ TEST(KeyPositions, KnownKeysSitWhereAPcKeyboardHasThem) {
 }
 
 TEST(KeyPositions, KeysThatAPcKeyboardLacksHaveNoRow) {
-  const unsigned codes[] = {
-      kVK_Function,                  // Fn
-      0x0A,                          // the ISO section key
-      0x5D, 0x5E, 0x5F, 0x66, 0x68,  // JIS: Yen, Underscore, keypad comma, Eisu, Kana
-      0x7F,                          // the last slot, unused
-      0x80, 0xFFFF,                  // beyond every code
+  struct Gap {
+    unsigned code;
+    const char *what;
   };
-  for (unsigned code : codes) {
-    EXPECT_EQ(platform::keyPosition(static_cast<CGKeyCode>(code)), nullptr) << code;
-    EXPECT_EQ(platform::evdevKey(static_cast<CGKeyCode>(code)), KEY_RESERVED) << code;
+  const Gap gaps[] = {
+      {kVK_Function, "Fn"},        {0x0A, "the ISO section key"},
+      {0x5D, "JIS Yen"},           {0x5E, "JIS Underscore"},
+      {0x5F, "JIS keypad comma"},  {0x66, "JIS Eisu"},
+      {0x68, "JIS Kana"},          {0x7F, "the last slot, unused"},
+      {0x80, "beyond every code"}, {0xFFFF, "beyond every code"},
+  };
+  for (const Gap &gap : gaps) {
+    const auto code = static_cast<CGKeyCode>(gap.code);
+    EXPECT_EQ(platform::keyPosition(code), nullptr) << gap.what;
+    EXPECT_EQ(platform::evdevKey(code), KEY_RESERVED) << gap.what;
   }
 }
 

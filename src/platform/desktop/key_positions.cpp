@@ -142,7 +142,9 @@ constexpr uint8_t kNone = 0xFF;
 constexpr std::array<uint8_t, 128> kRowByCode = [] {
   std::array<uint8_t, 128> rows{};
   rows.fill(kNone);
-  for (std::size_t i = 0; i < kKeyTable.size(); ++i) rows[kKeyTable[i].code] = static_cast<uint8_t>(i);
+  for (std::size_t i = 0; i < kKeyTable.size(); ++i) {
+    rows[kKeyTable[i].code] = static_cast<uint8_t>(i);
+  }
   return rows;
 }();
 
