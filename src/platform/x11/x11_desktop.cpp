@@ -14,6 +14,7 @@
 
 #include "channel/diagnostics.h"
 #include "platform/desktop/key_positions.h"
+#include "platform/rounding.h"
 #include "platform/stopping.h"
 #include "platform/x11/lent_record.h"
 #include "platform/x11/send.h"
@@ -123,7 +124,7 @@ void resolveKeys(Server &server) {
 // X coordinates are 16-bit; the server keeps the pointer on its screens.
 int toX(CGFloat coordinate) {
   if (!std::isfinite(coordinate)) return 0;
-  return static_cast<int>(std::clamp(std::round(coordinate), -32768.0, 32767.0));
+  return static_cast<int>(std::clamp(roundHalfAwayFromZero(coordinate), -32768.0, 32767.0));
 }
 
 void moveTo(Server &server, CGPoint location) {
