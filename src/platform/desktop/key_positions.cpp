@@ -2,7 +2,6 @@
 #include "platform/desktop/key_positions.h"
 
 #include <array>
-#include <cstddef>
 
 #include "platform/desktop/evdev_codes.h"
 #include "platform/quartz/keycodes.h"
@@ -13,7 +12,7 @@ namespace {
 
 // By position: a macOS code names a place on the keyboard, as each of the other
 // numberings does.
-constexpr auto kKeyTable = std::to_array<KeyPosition>({
+constexpr KeyPosition kKeyTable[] = {
     // Letters.
     {kVK_ANSI_A, KEY_A, "AC01", 0x1e},
     {kVK_ANSI_S, KEY_S, "AC02", 0x1f},
@@ -135,16 +134,15 @@ constexpr auto kKeyTable = std::to_array<KeyPosition>({
     {kVK_VolumeUp, KEY_VOLUMEUP, "VOL+", 0xe030},
     {kVK_VolumeDown, KEY_VOLUMEDOWN, "VOL-", 0xe02e},
     {kVK_Mute, KEY_MUTE, "MUTE", 0xe020},
-});
+};
 
 // Every macOS virtual key code is below 128: one slot a code, the row's index or kNone.
 constexpr uint8_t kNone = 0xFF;
 constexpr std::array<uint8_t, 128> kRowByCode = [] {
   std::array<uint8_t, 128> rows{};
   rows.fill(kNone);
-  for (std::size_t i = 0; i < kKeyTable.size(); ++i) {
-    rows[kKeyTable[i].code] = static_cast<uint8_t>(i);
-  }
+  uint8_t index = 0;
+  for (const KeyPosition &key : kKeyTable) rows[key.code] = index++;
   return rows;
 }();
 

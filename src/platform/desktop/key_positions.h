@@ -14,7 +14,7 @@ namespace platform {
 struct KeyPosition {
   CGKeyCode code;        // the macOS virtual key
   uint16_t evdev;        // the Linux input code (KEY_*), as Wayland and libinput take it
-  const char *xkbName;   // X11: by name, since keycodes differ between servers
+  char xkbName[5];       // X11: by name, since keycodes differ between servers
   uint16_t windowsScan;  // scan code set 1, 0xE0xx for one sent after an E0 prefix
 };
 
