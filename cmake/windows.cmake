@@ -33,11 +33,6 @@ set_source_files_properties(src/cli/version.cpp PROPERTIES
 
 file(GLOB WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 list(REMOVE_ITEM WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/main.cpp)
-list(REMOVE_ITEM WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/mingw_round.cpp)
-if(MINGW)
-  # Beside its callers, so that it is linked in before the C library's.
-  target_sources(inputsynth_lib PRIVATE src/platform/windows/mingw_round.cpp)
-endif()
 add_library(inputsynth_windows STATIC ${WINDOWS_SOURCES})
 target_compile_options(inputsynth_windows PRIVATE ${INPUTSYNTH_WARNINGS})
 target_link_libraries(inputsynth_windows PUBLIC inputsynth_lib user32 advapi32)

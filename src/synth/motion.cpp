@@ -11,6 +11,7 @@
 
 #include "channel/diagnostics.h"
 #include "platform/quartz/owned.h"
+#include "platform/rounding.h"
 #include "synth/state.h"
 
 namespace synth {
@@ -53,7 +54,7 @@ CGFloat clamp(CGFloat value, CGFloat min, CGFloat max) {
 // To the nearest integer, halves away from zero.
 int64_t roundedDelta(double delta) {
   if (std::isnan(delta)) return 0;
-  double rounded = std::round(delta);
+  double rounded = platform::roundHalfAwayFromZero(delta);
   // 2^63 is exact as a double; every double below it converts without overflow.
   constexpr double kLimit = 9223372036854775808.0;
   if (rounded >= kLimit) return std::numeric_limits<int64_t>::max();

@@ -15,7 +15,7 @@
 
 #include "../process/process.h"
 #include "observer.h"
-#include "platform/x11/key_names.h"
+#include "platform/desktop/key_positions.h"
 #include "xvfb.h"
 
 // X's headers last: their macros (None) must not reach the others.
@@ -321,7 +321,8 @@ TEST_F(X11Desktop, EveryKeyOfTheTableIsOnTheServer) {
   auto inputsynth = start();
   std::set<std::string> names;
   for (int code = 0; code < 128; ++code) {
-    const char *name = platform::x11::xkbKeyName(static_cast<CGKeyCode>(code));
+    const platform::KeyPosition *key = platform::keyPosition(static_cast<CGKeyCode>(code));
+    const char *name = key != nullptr ? key->xkbName : nullptr;
     SCOPED_TRACE(std::to_string(code) + " " + (name != nullptr ? name : "(none)"));
     std::string k = std::to_string(code);
     auto keys = only(

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/rounding.h"
+
 namespace platform::wayland {
 
 std::optional<CGRect> layoutBox(const std::vector<CGRect> &outputs) {
@@ -17,7 +19,7 @@ std::optional<CGRect> layoutBox(const std::vector<CGRect> &outputs) {
 namespace {
 // The step of `coordinate` on an axis of `extent` steps from `origin`.
 uint32_t step(CGFloat coordinate, CGFloat origin, uint32_t extent) {
-  double steps = std::round((coordinate - origin) * kStepsPerPixel);
+  double steps = roundHalfAwayFromZero((coordinate - origin) * kStepsPerPixel);
   return static_cast<uint32_t>(std::clamp(steps, 0.0, static_cast<double>(extent - 1)));
 }
 }  // namespace
@@ -29,8 +31,8 @@ std::optional<AbsolutePoint> absolutePoint(CGRect box, CGPoint point) {
   double width = CGRectGetMaxX(box) - CGRectGetMinX(box);
   double height = CGRectGetMaxY(box) - CGRectGetMinY(box);
   if (!(width >= 1 && height >= 1 && width <= kLargest && height <= kLargest)) return std::nullopt;
-  auto xExtent = static_cast<uint32_t>(std::round(width * kStepsPerPixel));
-  auto yExtent = static_cast<uint32_t>(std::round(height * kStepsPerPixel));
+  auto xExtent = static_cast<uint32_t>(roundHalfAwayFromZero(width * kStepsPerPixel));
+  auto yExtent = static_cast<uint32_t>(roundHalfAwayFromZero(height * kStepsPerPixel));
   return AbsolutePoint{step(point.x, CGRectGetMinX(box), xExtent),
                        step(point.y, CGRectGetMinY(box), yExtent), xExtent, yExtent};
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/desktop/typed_text.h"
+#include "platform/rounding.h"
 #include "platform/windows/absolute.h"
 #include "platform/windows/display_changes.h"
 #include "platform/windows/keys.h"
@@ -122,7 +123,7 @@ INPUT unitInput(char16_t unit, bool down) {
 // Pixels are whole; the point is rounded to the nearest one.
 LONG toPixel(CGFloat coordinate) {
   if (!std::isfinite(coordinate)) return 0;
-  return static_cast<LONG>(std::clamp(std::round(coordinate), -1e9, 1e9));
+  return static_cast<LONG>(std::clamp(roundHalfAwayFromZero(coordinate), -1e9, 1e9));
 }
 
 // The rectangle that spans every monitor, read again only after the monitors changed.

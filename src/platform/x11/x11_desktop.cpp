@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "channel/diagnostics.h"
+#include "platform/desktop/key_positions.h"
+#include "platform/rounding.h"
 #include "platform/stopping.h"
-#include "platform/x11/key_names.h"
 #include "platform/x11/lent_record.h"
 #include "platform/x11/send.h"
 #include "platform/x11/text.h"
@@ -113,8 +114,8 @@ void resolveKeys(Server &server) {
   if (xkb == nullptr) return;
   if (XkbGetNames(server.display, XkbKeyNamesMask | XkbKeyAliasesMask, xkb) == Success &&
       xkb->names != nullptr && xkb->names->keys != nullptr) {
-    for (CGKeyCode code = 0; code < kMacKeyCodeCount; ++code) {
-      if (const char *name = xkbKeyName(code)) server.keys[code] = keycodeNamed(xkb, name);
+    for (const KeyPosition &key : keyPositions()) {
+      server.keys[key.code] = keycodeNamed(xkb, key.xkbName);
     }
   }
   XkbFreeKeyboard(xkb, 0, True);
@@ -123,7 +124,7 @@ void resolveKeys(Server &server) {
 // X coordinates are 16-bit; the server keeps the pointer on its screens.
 int toX(CGFloat coordinate) {
   if (!std::isfinite(coordinate)) return 0;
-  return static_cast<int>(std::clamp(std::round(coordinate), -32768.0, 32767.0));
+  return static_cast<int>(std::clamp(roundHalfAwayFromZero(coordinate), -32768.0, 32767.0));
 }
 
 void moveTo(Server &server, CGPoint location) {
