@@ -10,12 +10,14 @@
 #include "channel/decode.h"
 #include "channel/dispatch.h"
 #include "platform/quartz/event.h"
+#include "platform/desktop/desktop.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/state.h"
 
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::installDesktop(&desktop());
     desktop().reset();
     synth::state = synth::InjectionState{};
     synth::setStartingValues();
