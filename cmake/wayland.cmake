@@ -31,11 +31,17 @@ elseif(INPUTSYNTH_WAYLAND_WANTED)
       "${INPUTSYNTH_WLR_PROTOCOLS}/wlr-virtual-pointer-unstable-v1.xml"
       "${INPUTSYNTH_WLR_PROTOCOLS}/virtual-keyboard-unstable-v1.xml"
       "${INPUTSYNTH_WLR_PROTOCOLS}/wlr-layer-shell-unstable-v1.xml")
+    set(wlr_missing "")
     foreach(xml IN LISTS wlr_xml)
       if(NOT EXISTS "${xml}")
-        list(APPEND missing "${xml} (scripts/fetch-wlr-protocols, or -DINPUTSYNTH_WLR_PROTOCOLS=DIR)")
+        get_filename_component(name "${xml}" NAME)
+        list(APPEND wlr_missing "${name}")
       endif()
     endforeach()
+    if(wlr_missing)
+      list(JOIN wlr_missing ", " wlr_missing)
+      list(APPEND missing "${wlr_missing} in ${INPUTSYNTH_WLR_PROTOCOLS} (scripts/fetch-wlr-protocols, or -DINPUTSYNTH_WLR_PROTOCOLS=DIR)")
+    endif()
     set(INPUTSYNTH_WAYLAND_XML ${wlr_xml}
       "${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml"
       "${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml")
