@@ -12,7 +12,10 @@ constinit NullDesktop none;
 Desktop *installed = nullptr;
 }  // namespace
 
-Desktop &desktop() { return installed != nullptr ? *installed : none; }
+Desktop &desktop() {
+  if (installed == nullptr) return none;
+  return *installed;
+}
 
 void installDesktop(Desktop *replacement) { installed = replacement; }
 
