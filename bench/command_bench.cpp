@@ -15,8 +15,8 @@
 #include "channel/decode.h"
 #include "channel/dispatch.h"
 #include "channel/framing.h"
-#include "platform/quartz/quartz.h"
 #include "platform/desktop/desktop.h"
+#include "platform/quartz/quartz.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/state.h"
 

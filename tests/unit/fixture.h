@@ -9,8 +9,8 @@
 
 #include "channel/decode.h"
 #include "channel/dispatch.h"
-#include "platform/quartz/event.h"
 #include "platform/desktop/desktop.h"
+#include "platform/quartz/event.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/state.h"
 

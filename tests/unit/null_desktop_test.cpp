@@ -45,8 +45,8 @@ TEST_F(NullDesktopTest, CreatesEveryEventButTheCursorReadAndPostsNowhere) {
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(OwnedEvent(CGEventCreate(source)), nullptr) << "the cursor cannot be read";
 
-  OwnedEvent mouse(CGEventCreateMouseEvent(source, kCGEventLeftMouseDown, CGPoint{10, 20},
-                                           kCGMouseButtonLeft));
+  OwnedEvent mouse(
+      CGEventCreateMouseEvent(source, kCGEventLeftMouseDown, CGPoint{10, 20}, kCGMouseButtonLeft));
   OwnedEvent keyDown(CGEventCreateKeyboardEvent(source, 0, true));
   OwnedEvent keyUp(CGEventCreateKeyboardEvent(source, 0, false));
   OwnedEvent scroll(CGEventCreateScrollWheelEvent2(source, kCGScrollEventUnitPixel, 1, 3, 0, 0));
@@ -69,9 +69,8 @@ TEST_F(NullDesktopTest, HasNoDisplaysIsUntrustedAndKeepsTheSystemClock) {
   EXPECT_EQ(AXIsProcessTrusted(), 0);
   const void *keys[] = {kAXTrustedCheckOptionPrompt};
   const void *values[] = {kCFBooleanTrue};
-  CFDictionaryRef prompt = CFDictionaryCreate(nullptr, keys, values, 1,
-                                              &kCFTypeDictionaryKeyCallBacks,
-                                              &kCFTypeDictionaryValueCallBacks);
+  CFDictionaryRef prompt = CFDictionaryCreate(
+      nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   EXPECT_EQ(AXIsProcessTrustedWithOptions(prompt), 0);
   CFRelease(prompt);
   EXPECT_EQ(sim::desktop().checksMade, 0U);
