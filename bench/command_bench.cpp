@@ -15,6 +15,7 @@
 #include "channel/decode.h"
 #include "channel/dispatch.h"
 #include "channel/framing.h"
+#include "platform/desktop/desktop.h"
 #include "platform/quartz/quartz.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/state.h"
@@ -24,6 +25,7 @@ namespace {
 // The starting state of a process, on a desktop that keeps nothing of what it gets.
 void freshState() {
   sim::SimDesktop &desktop = sim::desktop();
+  platform::installDesktop(&desktop);
   desktop.reset();
   desktop.keepLog = false;
   if (synth::state.source != nullptr) CFRelease(synth::state.source);

@@ -1,36 +1,9 @@
 # The Windows programs: inputsynth.exe through SendInput, the unit tests and the
 # Windows test programs, built with MinGW (natively, or cross from Linux with
-# cmake/mingw-w64.cmake) or with MSVC. The POSIX-only tools are not built here.
-enable_language(C)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/posix_input\\.cpp$")
-
-if(MSVC)
-  # Not checked on this project's own machines, so warnings are not made errors.
-  set(INPUTSYNTH_WARNINGS /W4 /permissive-)
-  add_compile_options(/utf-8)
-  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-  # The parser built from its source was made before this file was read.
-  if(TARGET simdjson_bundled)
-    set_property(TARGET simdjson_bundled PROPERTY MSVC_RUNTIME_LIBRARY ${CMAKE_MSVC_RUNTIME_LIBRARY})
-  endif()
-  set(INPUTSYNTH_PROGRAM_LINK "")
-else()
-  # Everything in the .exe: it runs on a machine with nothing but Windows.
-  set(INPUTSYNTH_PROGRAM_LINK -static)
-endif()
-add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-
-add_library(inputsynth_lib STATIC ${CORE_SOURCES} ${STANDIN_SOURCES})
-target_include_directories(inputsynth_lib PUBLIC src)
-target_compile_definitions(inputsynth_lib PUBLIC INPUTSYNTH_STANDIN)
-target_compile_options(inputsynth_lib PRIVATE ${INPUTSYNTH_WARNINGS})
-target_link_libraries(inputsynth_lib PUBLIC simdjson::simdjson)
-# The command line and the version it prints, as in the other builds.
-file(GLOB CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
-target_sources(inputsynth_lib PRIVATE ${CLI_SOURCES})
-set_source_files_properties(src/cli/version.cpp PROPERTIES
-  COMPILE_DEFINITIONS "INPUTSYNTH_VERSION=\"${PROJECT_VERSION}\"")
-
+# cmake/mingw-w64.cmake) or with MSVC, on the libraries of CMakeLists.txt (their
+# compiler settings: cmake/windows-compiler.cmake). The POSIX-only tools are not built
+# here.
+message(STATUS "Windows desktop: built")
 file(GLOB WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 list(REMOVE_ITEM WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/main.cpp)
 add_library(inputsynth_windows STATIC ${WINDOWS_SOURCES})
@@ -41,6 +14,14 @@ add_executable(inputsynth src/platform/windows/main.cpp)
 target_compile_options(inputsynth PRIVATE ${INPUTSYNTH_WARNINGS})
 target_link_libraries(inputsynth PRIVATE inputsynth_windows)
 target_link_options(inputsynth PRIVATE ${INPUTSYNTH_PROGRAM_LINK})
+# Checked as it is linked, since the cross build runs no tests: the program carries
+# no symbol of the simulated desktop.
+if(CMAKE_NM)
+  add_custom_command(TARGET inputsynth POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DNM=${CMAKE_NM}" "-DPROGRAM=$<TARGET_FILE:inputsynth>"
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/no-simulator.cmake
+    VERBATIM)
+endif()
 
 # The window that the tests watch, and the floor of the benchmark: SendInput alone.
 add_executable(observer tests/windows/observer.cpp)
@@ -70,7 +51,8 @@ if(BUILD_TESTING)
   add_executable(unit_tests ${UNIT_TEST_SOURCES})
   target_compile_options(unit_tests PRIVATE ${INPUTSYNTH_WARNINGS})
   target_include_directories(unit_tests PRIVATE tests/unit)
-  target_link_libraries(unit_tests PRIVATE inputsynth_windows GTest::gtest_main GTest::gmock)
+  target_link_libraries(unit_tests PRIVATE inputsynth_windows inputsynth_simulator GTest::gtest_main
+    GTest::gmock)
   target_link_options(unit_tests PRIVATE ${INPUTSYNTH_PROGRAM_LINK})
   if(NOT CMAKE_CROSSCOMPILING)
     include(GoogleTest)

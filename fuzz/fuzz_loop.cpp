@@ -28,6 +28,7 @@
 #include "channel/dispatch.h"
 #include "channel/framing.h"
 #include "channel/loop.h"
+#include "platform/desktop/desktop.h"
 #include "platform/quartz/event.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/release.h"
@@ -155,6 +156,7 @@ class Run {
 
   void start() {
     uint8_t setup = tape_.next();
+    platform::installDesktop(&desktop_);
     desktop_.reset();
     desktop_.displays = kDisplaySets[setup & 3];
     if ((setup & 4) != 0) desktop_.failing.insert(sim::Creation::source);

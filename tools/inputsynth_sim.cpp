@@ -19,6 +19,7 @@
 #include "channel/input.h"
 #include "channel/loop.h"
 #include "cli/options.h"
+#include "platform/desktop/desktop.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace {
@@ -252,6 +253,7 @@ int main(int argc, char **argv) {
   // Before the trace is opened, which would otherwise take a closed standard number.
   channel::prepareProcess();
   sim::SimDesktop &desktop = sim::desktop();
+  platform::installDesktop(&desktop);
   desktop.keepLog = false;  // the trace is the record; memory stays bounded
   configure(argc, argv, desktop);
   channel::startUp();

@@ -9,6 +9,7 @@
 
 #include "channel/decode.h"
 #include "channel/dispatch.h"
+#include "platform/desktop/desktop.h"
 #include "platform/quartz/event.h"
 #include "platform/sim/sim_desktop.h"
 #include "synth/state.h"
@@ -16,6 +17,7 @@
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::installDesktop(&desktop());
     desktop().reset();
     synth::state = synth::InjectionState{};
     synth::setStartingValues();

@@ -2,16 +2,18 @@
 #include "platform/desktop/desktop.h"
 
 #include "platform/clock.h"
-#include "platform/sim/sim_desktop.h"
+#include "platform/desktop/null_desktop.h"
 
 namespace platform {
 
 namespace {
+// Constant-initialized, so a desktop is there before any other static is made.
+constinit NullDesktop none;
 Desktop *installed = nullptr;
 }  // namespace
 
 Desktop &desktop() {
-  if (installed == nullptr) installed = &sim::desktop();
+  if (installed == nullptr) return none;
   return *installed;
 }
 

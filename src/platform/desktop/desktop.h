@@ -1,5 +1,5 @@
-// The desktop beneath our own Quartz subset: what differs between the simulated
-// desktop and a real one (off macOS), behind one small interface.
+// The desktop beneath our own Quartz subset (off macOS): what differs between the
+// desktops, behind one small interface.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,10 @@ class Desktop {
   virtual void finish() {}
 };
 
-// The desktop in use; the simulated one unless another was installed.
+// The desktop in use: the one installed last, else the null desktop (null_desktop.h),
+// which posts nothing and answers false.
 Desktop &desktop();
+// Null: back to the null desktop.
 void installDesktop(Desktop *replacement);
 
 }  // namespace platform

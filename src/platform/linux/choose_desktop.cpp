@@ -62,29 +62,8 @@ void chooseX11() {
   channel::atEnd = [] { x11Desktop->finish(); };
 }
 #else
-// Without X: a desktop that reached nothing takes events and drops them.
-class Nowhere final : public Desktop {
- public:
-  bool creates(Creation kind) override { return kind != Creation::cursor; }
-  CGEventFlags creationFlags() override { return 0; }
-  CGPoint cursorLocation() override { return CGPoint{0, 0}; }
-  void post(const EventData &) override {}
-  const std::vector<CGRect> &activeDisplays() override { return none_; }
-  bool accessibilityTrusted(bool) override { return false; }
-  double wallClock() override {
-    auto since = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(since).count();
-  }
-
- private:
-  std::vector<CGRect> none_;
-};
-
-void chooseX11() {
-  channel::noteDesktop("this build has no X11 desktop: events go nowhere");
-  static Nowhere nowhere;
-  installDesktop(&nowhere);
-}
+// Without X the desktop stays the null one, which takes events and drops them.
+void chooseX11() { channel::noteDesktop("this build has no X11 desktop: events go nowhere"); }
 #endif
 
 }  // namespace
