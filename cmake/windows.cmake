@@ -20,11 +20,14 @@ else()
 endif()
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 
-add_library(inputsynth_lib STATIC ${CORE_SOURCES} ${STANDIN_SOURCES})
-target_include_directories(inputsynth_lib PUBLIC src)
-target_compile_definitions(inputsynth_lib PUBLIC INPUTSYNTH_STANDIN)
+# The input operations without the parser, and the command layer over them.
+add_library(inputsynth_synth STATIC ${SYNTH_SOURCES} ${JSON_SOURCES} ${STANDIN_SOURCES})
+target_include_directories(inputsynth_synth PUBLIC src)
+target_compile_definitions(inputsynth_synth PUBLIC INPUTSYNTH_STANDIN)
+target_compile_options(inputsynth_synth PRIVATE ${INPUTSYNTH_WARNINGS})
+add_library(inputsynth_lib STATIC ${CORE_SOURCES})
 target_compile_options(inputsynth_lib PRIVATE ${INPUTSYNTH_WARNINGS})
-target_link_libraries(inputsynth_lib PUBLIC simdjson::simdjson)
+target_link_libraries(inputsynth_lib PUBLIC inputsynth_synth simdjson::simdjson)
 # The command line and the version it prints, as in the other builds.
 file(GLOB CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
 target_sources(inputsynth_lib PRIVATE ${CLI_SOURCES})
@@ -36,7 +39,7 @@ list(REMOVE_ITEM WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/window
 list(REMOVE_ITEM WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/mingw_round.cpp)
 if(MINGW)
   # Beside its callers, so that it is linked in before the C library's.
-  target_sources(inputsynth_lib PRIVATE src/platform/windows/mingw_round.cpp)
+  target_sources(inputsynth_synth PRIVATE src/platform/windows/mingw_round.cpp)
 endif()
 add_library(inputsynth_windows STATIC ${WINDOWS_SOURCES})
 target_compile_options(inputsynth_windows PRIVATE ${INPUTSYNTH_WARNINGS})
