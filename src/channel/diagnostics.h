@@ -17,6 +17,7 @@ using diagnostics::logging;
 using diagnostics::noteDesktop;
 using diagnostics::noteNoKey;
 using diagnostics::noteNotCreated;
+
 // The name that starts every diagnostic line.
 extern std::string_view logProgram;
 // The number of the input line being carried out, counted from 1; 0 before the first.

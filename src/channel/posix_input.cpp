@@ -199,5 +199,5 @@ void endByTermination() {
 
 }  // namespace channel
 
-// Before the limit is caught (the desktop's start-up) no limit is armed: nothing held.
+// A wait during the desktop's start-up, before any limit is armed, holds nothing.
 void platform::onDeliberateWait(bool waiting) { channel::holdLimit(waiting); }

@@ -14,8 +14,8 @@ inline std::atomic<bool> stopping{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // Told when a wait of ours begins (true) and ends (false): the finish's time limit is
-// on the display, and must not run out while we wait on purpose. Written by the
-// process's input (which keeps that limit), and called only where it is linked.
+// on the display, and must not run out while we wait on purpose. Defined by the
+// channel's input (POSIX, Windows), which keeps that limit.
 void onDeliberateWait(bool waiting);
 
 // Waits until `until`, or less once a stop is requested. False: the stop cut it short,
