@@ -15,7 +15,7 @@ enum class InputEnd : uint8_t { endOfInput, termination };
 
 // Serves the command stream on `inputFd` until it ends or a termination request
 // arrives; holds whatever was held then.
-InputEnd serve(int inputFd);
+[[nodiscard]] InputEnd serve(int inputFd);
 
 // The final release once the input has ended: every held button and key, within the
 // time limit of the end (channel/input.h), which goes on through the desktop's finish.
