@@ -9,5 +9,7 @@ int main(int argc, char **argv) {
   channel::prepareProcess();
   cli::readProductCommandLine(argc, argv);
   channel::startUp();
-  return channel::serve(STDIN_FILENO);
+  channel::InputEnd end = channel::serve(STDIN_FILENO);
+  channel::releaseAtEnd();
+  return channel::endAs(end);
 }

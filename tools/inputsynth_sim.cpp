@@ -257,5 +257,8 @@ int main(int argc, char **argv) {
   desktop.keepLog = false;  // the trace is the record; memory stays bounded
   configure(argc, argv, desktop);
   channel::startUp();
-  return channel::serve(STDIN_FILENO);
+  channel::InputEnd end = channel::serve(STDIN_FILENO);
+  channel::releaseAtEnd();
+  desktop.finish();
+  return channel::endAs(end);
 }

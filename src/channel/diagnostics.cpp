@@ -6,9 +6,10 @@
 
 #include "json/number.h"
 
+bool diagnostics::logging = false;
+
 namespace channel {
 
-bool logging = false;
 std::string_view logProgram = "inputsynth";
 uint64_t inputLine = 0;
 std::string_view inputCode;
@@ -129,6 +130,15 @@ void logUnusable(const Command &command, const Fallback &fallback) {
   write(text + ": " + std::string(fallback.instead));
 }
 
+}  // namespace channel
+
+// The notes of the operations and desktops, placed in the input as the others are.
+namespace diagnostics {
+
+using channel::commandPrefix;
+using channel::where;
+using channel::write;
+
 void logNotCreated(std::string_view what, std::string_view instead) {
   write(where() + commandPrefix() + std::string(what) +
         " could not be created: " + std::string(instead));
@@ -141,4 +151,4 @@ void logNoKey(uint16_t keyCode) {
 
 void logDesktop(std::string_view what) { write(where() + std::string(what)); }
 
-}  // namespace channel
+}  // namespace diagnostics

@@ -7,11 +7,17 @@
 #include <string_view>
 
 #include "channel/command.h"
+#include "diagnostics/notes.h"
 
 namespace channel {
 
-// Off unless the command line asks; while off, nothing is written to standard error.
-extern bool logging;
+// The flag and the notes of the operations and desktops (diagnostics/notes.h), whose
+// writers are here.
+using diagnostics::logging;
+using diagnostics::noteDesktop;
+using diagnostics::noteNoKey;
+using diagnostics::noteNotCreated;
+
 // The name that starts every diagnostic line.
 extern std::string_view logProgram;
 // The number of the input line being carried out, counted from 1; 0 before the first.
@@ -31,9 +37,6 @@ struct Fallback {
 // The writers; callers go through the note* functions below, which test the flag.
 void logDropped(std::string_view line, std::string_view why);
 void logUnusable(const Command &command, const Fallback &fallback);
-void logNotCreated(std::string_view what, std::string_view instead);
-void logNoKey(uint16_t keyCode);
-void logDesktop(std::string_view what);
 
 inline void noteDropped(std::string_view line, std::string_view why) {
   if (logging) logDropped(line, why);
@@ -43,18 +46,6 @@ inline void noteDropped(std::string_view line, std::string_view why) {
 // through a good command nothing but the test of the flag.
 inline void noteUnusable(const Command &command, const Fallback &fallback) {
   if (logging) logUnusable(command, fallback);
-}
-// The platform returned null for something the command needed.
-inline void noteNotCreated(std::string_view what, std::string_view instead) {
-  if (logging) logNotCreated(what, instead);
-}
-// The desktop has no key for this key code (Fn on a PC keyboard): nothing was posted.
-inline void noteNoKey(uint16_t keyCode) {
-  if (logging) logNoKey(keyCode);
-}
-// What the desktop found when it was opened, e.g. why "accessibility" is false.
-inline void noteDesktop(std::string_view what) {
-  if (logging) logDesktop(what);
 }
 
 }  // namespace channel

@@ -4,13 +4,7 @@
 #include <array>
 
 #include "channel/diagnostics.h"
-#include "channel/say.h"
-#include "platform/quartz/quartz.h"
-#include "synth/buttons.h"
-#include "synth/keys.h"
-#include "synth/motion.h"
-#include "synth/release.h"
-#include "synth/state.h"
+#include "channel/handlers.h"
 
 namespace channel {
 
@@ -18,26 +12,21 @@ namespace {
 // One code a line.
 // clang-format off
 constexpr std::array kHandlers{
-    Handler{"mv", synth::handleMove},
-    Handler{"md", synth::handleMouseDown},
-    Handler{"mu", synth::handleMouseUp},
-    Handler{"rm", synth::handleRelativeMove},
-    Handler{"wh", synth::handleScroll},
-    Handler{"kd", synth::handleKeyDown},
-    Handler{"ku", synth::handleKeyUp},
-    Handler{"txt", synth::handleText},
-    Handler{"reset", synth::handleReset},
+    Handler{"mv", handleMove},
+    Handler{"md", handleMouseDown},
+    Handler{"mu", handleMouseUp},
+    Handler{"rm", handleRelativeMove},
+    Handler{"wh", handleScroll},
+    Handler{"kd", handleKeyDown},
+    Handler{"ku", handleKeyUp},
+    Handler{"txt", handleText},
+    Handler{"reset", handleReset},
     Handler{"chk", handleCheck},
 };
 // clang-format on
 }  // namespace
 
 std::span<const Handler> handlers() { return kHandlers; }
-
-void handleCheck(const Command &) {
-  bool trusted = AXIsProcessTrusted() != 0;
-  say({{"t", "status"}, {"accessibility", trusted}});
-}
 
 namespace {
 // The diagnostics read the line back from the decoder, so that the way through a

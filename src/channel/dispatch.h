@@ -17,9 +17,6 @@ struct Handler {
 // Every code that is carried out; a line with any other "t" is dropped.
 std::span<const Handler> handlers();
 
-// The handler of "chk": the quiet accessibility check and its "status" reply.
-void handleCheck(const Command &command);
-
 // Decodes one framed line and runs its handler to completion, or drops the line.
 void serveLine(Decoder &decoder, std::string_view line);
 

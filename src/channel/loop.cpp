@@ -15,8 +15,6 @@
 
 namespace channel {
 
-void (*atEnd)() = nullptr;
-
 void startUp() {
   prepareOutput();
   synth::state.source = CGEventSourceCreate(kCGEventSourceStateHIDSystemState);
@@ -30,7 +28,7 @@ void startUp() {
   say({{"t", "ready"}, {"accessibility", synth::state.trusted}});
 }
 
-int serve(int inputFd) {
+InputEnd serve(int inputFd) {
   catchTermination();
   Decoder decoder;
   LineFramer framer;
@@ -43,11 +41,18 @@ int serve(int inputFd) {
     framer.feed(buffer.data(), got, onLine);
   }
   if (!terminationRequested()) framer.finish(onLine);
+  return terminationRequested() ? InputEnd::termination : InputEnd::endOfInput;
+}
+
+void releaseAtEnd() {
   limitTheEnd();
   inputEnded = true;
   synth::reset();
-  if (atEnd != nullptr) atEnd();
-  if (terminationRequested()) endByTermination();
+}
+
+int endAs(InputEnd end) {
+  // A request that came during the release or the finish ends the process as well.
+  if (end == InputEnd::termination || terminationRequested()) endByTermination();
   return 0;
 }
 

@@ -148,7 +148,6 @@ void catchTermination() {
   sigemptyset(&limit.sa_mask);
   limit.sa_flags = SA_RESTART;
   sigaction(SIGALRM, &limit, nullptr);
-  platform::onDeliberateWait = holdLimit;
 
   // A signal that was ignored when the process started stays ignored.
   sigemptyset(&caught);
@@ -199,3 +198,6 @@ void endByTermination() {
 }
 
 }  // namespace channel
+
+// A wait during the desktop's start-up, before any limit is armed, holds nothing.
+void platform::onDeliberateWait(bool waiting) { channel::holdLimit(waiting); }

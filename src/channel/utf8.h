@@ -1,4 +1,5 @@
-// Repair of invalid UTF-8: every maximal ill-formed subpart becomes U+FFFD.
+// Repair of invalid UTF-8 in command lines: every maximal ill-formed subpart becomes
+// U+FFFD.
 #pragma once
 
 #include <string>

@@ -225,3 +225,6 @@ void endByTermination() {
 }
 
 }  // namespace channel
+
+// The Windows desktop makes no wait of its own: the limit has nothing to hold.
+void platform::onDeliberateWait(bool) {}

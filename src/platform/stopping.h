@@ -14,20 +14,21 @@ inline std::atomic<bool> stopping{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // Told when a wait of ours begins (true) and ends (false): the finish's time limit is
-// on the display, and must not run out while we wait on purpose. Null: no limit.
-inline void (*onDeliberateWait)(bool waiting) = nullptr;
+// on the display, and must not run out while we wait on purpose. Defined by the
+// channel's input (POSIX, Windows), which keeps that limit.
+void onDeliberateWait(bool waiting);
 
 // Waits until `until`, or less once a stop is requested. False: the stop cut it short,
 // or it had come before.
 inline bool waitUnlessStopping(std::chrono::steady_clock::time_point until) {
   // Short slices: a signal does not end a sleep of the standard library.
   constexpr auto kSlice = std::chrono::milliseconds(5);
-  if (onDeliberateWait != nullptr) onDeliberateWait(true);
+  onDeliberateWait(true);
   while (!stopping && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         kSlice, until - std::chrono::steady_clock::now()));
   }
-  if (onDeliberateWait != nullptr) onDeliberateWait(false);
+  onDeliberateWait(false);
   return !stopping;
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "channel/command.h"
+#include "platform/quartz/quartz.h"
 
 namespace synth {
 
@@ -13,10 +13,9 @@ inline constexpr double kDoubleClickInterval = 0.45;  // seconds
 inline constexpr double kDoubleClickDistance = 8.0;   // points
 inline constexpr int64_t kClickCountCap = 3;
 
-void mouseDown(int64_t button);
-void mouseUp(int64_t button);
-
-void handleMouseDown(const channel::Command &command);
-void handleMouseUp(const channel::Command &command);
+// Presses or releases button index `button` (0 left, 1 right, 2 and up other) at
+// `point`, which becomes pos.
+void mouseDown(int64_t button, CGPoint point);
+void mouseUp(int64_t button, CGPoint point);
 
 }  // namespace synth

@@ -1,19 +1,17 @@
-// "kd", "ku" and "txt": key presses and releases with modifier flags, and typed text.
+// Key presses and releases with modifier flags, and typed text.
 #include "synth/keys.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "channel/diagnostics.h"
-#include "channel/utf8.h"
+#include "diagnostics/notes.h"
 #include "platform/quartz/keycodes.h"
 #include "platform/quartz/owned.h"
 #include "platform/stopping.h"
 #include "synth/state.h"
+#include "synth/utf8.h"
 
 namespace synth {
 
@@ -73,7 +71,7 @@ TextBuffers buffers;
 // repairs bad bytes, so the text is well-formed; it is repaired once more here so
 // that no other caller can make the decoding read past the end.
 const std::vector<UniChar> &utf16Units(std::string_view text) {
-  std::string_view utf8 = channel::repairUtf8(text, buffers.scratch);
+  std::string_view utf8 = repairUtf8(text, buffers.scratch);
   buffers.units.clear();
   buffers.units.reserve(utf8.size());
   appendUtf16(utf8, buffers.units);
@@ -84,22 +82,14 @@ void typeChunk(const UniChar *units, size_t count) {
   for (bool down : {true, false}) {
     platform::OwnedEvent event(CGEventCreateKeyboardEvent(state.source, kTextKey, down));
     if (!event) {
-      channel::noteNotCreated(down ? "a key-down event of text" : "a key-up event of text",
-                              "that part of the text goes without it");
+      diagnostics::noteNotCreated(down ? "a key-down event of text" : "a key-up event of text",
+                                  "that part of the text goes without it");
       continue;  // the release still goes out when the press could not be made
     }
     CGEventKeyboardSetUnicodeString(event.get(), count, units);
     // The platform's own flags stay: held modifiers must not turn text into shortcuts.
     CGEventPost(kCGHIDEventTap, event.get());
   }
-}
-
-// "k" as a virtual key code; nothing when it is unusable or outside 0 to 65535.
-constexpr channel::Fallback kNoKeyCode{"k", "a key code from 0 to 65535", "nothing done"};
-std::optional<CGKeyCode> readKeyCode(const channel::Command &command) {
-  auto code = channel::readInteger(command, "k");
-  if (!code || *code < 0 || *code > std::numeric_limits<CGKeyCode>::max()) return std::nullopt;
-  return static_cast<CGKeyCode>(*code);
 }
 
 }  // namespace
@@ -115,9 +105,9 @@ void key(CGKeyCode code, bool down) {
     state.keysDown.erase(code);
   }
   if (!event) {
-    channel::noteNotCreated(down ? "a key-down event" : "a key-up event",
-                            down ? "nothing posted, the key counts as held"
-                                 : "nothing posted, the key counts as released");
+    diagnostics::noteNotCreated(down ? "a key-down event" : "a key-up event",
+                                down ? "nothing posted, the key counts as held"
+                                     : "nothing posted, the key counts as released");
     return;
   }
   if (state.modifierFlags.count(code) == 0) {
@@ -146,31 +136,6 @@ void typeText(std::string_view text) {
     begin = end;
   }
   buffers.trim();
-}
-
-void handleKeyDown(const channel::Command &command) {
-  if (auto code = readKeyCode(command)) {
-    key(*code, true);
-  } else {
-    channel::noteUnusable(command, kNoKeyCode);
-  }
-}
-
-void handleKeyUp(const channel::Command &command) {
-  if (auto code = readKeyCode(command)) {
-    key(*code, false);
-  } else {
-    channel::noteUnusable(command, kNoKeyCode);
-  }
-}
-
-void handleText(const channel::Command &command) {
-  if (auto text = channel::readText(command, "s")) {
-    typeText(*text);
-  } else {
-    static constexpr channel::Fallback kNoText{"s", "a string", "nothing typed"};
-    channel::noteUnusable(command, kNoText);
-  }
 }
 
 }  // namespace synth

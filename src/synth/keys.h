@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "channel/command.h"
 #include "platform/quartz/quartz.h"
 
 namespace synth {
@@ -19,9 +18,5 @@ void key(CGKeyCode code, bool down);
 // a surrogate pair is never split between two chunks. Touches no held key. Once a
 // stop is requested (platform/stopping.h) no further chunk goes out.
 void typeText(std::string_view text);
-
-void handleKeyDown(const channel::Command &command);
-void handleKeyUp(const channel::Command &command);
-void handleText(const channel::Command &command);
 
 }  // namespace synth

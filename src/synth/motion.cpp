@@ -1,5 +1,5 @@
-// "rm" and "wh": relative motion from the cursor, clamped to the active displays,
-// and scrolling in pixels.
+// Relative motion from the cursor, clamped to the active displays, and scrolling in
+// pixels.
 #include "synth/motion.h"
 
 #include <array>
@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "channel/diagnostics.h"
+#include "diagnostics/notes.h"
 #include "platform/quartz/owned.h"
 #include "platform/rounding.h"
 #include "synth/state.h"
@@ -90,7 +90,7 @@ void relativeMove(double dx, double dy) {
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, motion.type, state.pos, motion.btn));
   if (!event) {
-    channel::noteNotCreated("a mouse event", "nothing posted");
+    diagnostics::noteNotCreated("a mouse event", "nothing posted");
     return;
   }
   // The deltas carry what was asked for, not what the clamp allowed.
@@ -105,22 +105,10 @@ void scroll(double dx, double dy) {
   platform::OwnedEvent event(CGEventCreateScrollWheelEvent2(
       state.source, kCGScrollEventUnitPixel, kWheelCount, wheelValue(dy), wheelValue(dx), 0));
   if (!event) {
-    channel::noteNotCreated("a scroll-wheel event", "nothing posted");
+    diagnostics::noteNotCreated("a scroll-wheel event", "nothing posted");
     return;
   }
   post(event.get());
-}
-
-void handleRelativeMove(const channel::Command &command) {
-  double dx = channel::readFloatOr(command, "dx", 0);
-  double dy = channel::readFloatOr(command, "dy", 0);
-  relativeMove(dx, dy);
-}
-
-void handleScroll(const channel::Command &command) {
-  double dx = channel::readFloatOr(command, "dx", 0);
-  double dy = channel::readFloatOr(command, "dy", 0);
-  scroll(dx, dy);
 }
 
 }  // namespace synth

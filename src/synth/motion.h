@@ -1,7 +1,6 @@
 // Relative pointer motion clamped to the desktop, and scroll-wheel input in pixels.
 #pragma once
 
-#include "channel/command.h"
 #include "platform/quartz/quartz.h"
 
 namespace synth {
@@ -16,8 +15,5 @@ void relativeMove(double dx, double dy);
 
 // One pixel-unit scroll-wheel event: dy vertically, dx horizontally.
 void scroll(double dx, double dy);
-
-void handleRelativeMove(const channel::Command &command);
-void handleScroll(const channel::Command &command);
 
 }  // namespace synth

@@ -1,5 +1,5 @@
-// "reset" and the release at the end: every held button, then every held key, each
-// released exactly as "mu" and "ku" release it.
+// Releasing everything held, also at the end: every held button, then every held
+// key, each released exactly as a single release of it would be.
 #include "synth/release.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@ void reset() {
   // Button-up events go out while the modifier keys are still held, so they carry
   // their flags, as a release by hand in the middle of a modified drag would.
   const std::set<int64_t> buttons = state.buttonsDown;
-  for (int64_t button : buttons) mouseUp(button);
+  for (int64_t button : buttons) mouseUp(button, state.pos);
 
   // Ordinary keys before modifier keys: a held shortcut is let go as a hand lets go
   // of it, its key-up still carrying the modifiers that went with its key-down.
@@ -26,7 +26,5 @@ void reset() {
     }
   }
 }
-
-void handleReset(const channel::Command &) { reset(); }
 
 }  // namespace synth

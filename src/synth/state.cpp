@@ -1,7 +1,7 @@
-// The injection state, its held-modifier flags, posting, and absolute motion ("mv").
+// The injection state, its held-modifier flags, posting, and absolute motion.
 #include "synth/state.h"
 
-#include "channel/diagnostics.h"
+#include "diagnostics/notes.h"
 #include "platform/quartz/keycodes.h"
 #include "platform/quartz/owned.h"
 
@@ -68,26 +68,10 @@ MouseTypes mouseTypes(int64_t button) {
   }
 }
 
-void readPoint(const channel::Command &command) {
-  auto x = channel::readFloat(command, "x");
-  if (!x) {
-    static constexpr channel::Fallback kNoX{"x", "a number", "the position stays"};
-    channel::noteUnusable(command, kNoX);
-    return;
-  }
-  auto y = channel::readFloat(command, "y");
-  if (!y) {
-    static constexpr channel::Fallback kNoY{"y", "a number", "the position stays"};
-    channel::noteUnusable(command, kNoY);
-    return;
-  }
-  state.pos = CGPoint{*x, *y};
-}
-
 CGPoint currentLocation() {
   platform::OwnedEvent event(CGEventCreate(nullptr));
   if (!event) {
-    channel::noteNotCreated("the event that reads the cursor", "the last position instead");
+    diagnostics::noteNotCreated("the event that reads the cursor", "the last position instead");
     return state.pos;
   }
   return CGEventGetLocation(event.get());
@@ -99,20 +83,16 @@ MotionType motionType() {
   return {types.drag, types.btn};
 }
 
-void move() {
+void move(CGPoint point) {
+  state.pos = point;
   MotionType motion = motionType();
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, motion.type, state.pos, motion.btn));
   if (!event) {
-    channel::noteNotCreated("a mouse event", "nothing posted");
+    diagnostics::noteNotCreated("a mouse event", "nothing posted");
     return;
   }
   post(event.get());
-}
-
-void handleMove(const channel::Command &command) {
-  readPoint(command);
-  move();
 }
 
 }  // namespace synth

@@ -6,7 +6,6 @@
 #include <map>
 #include <set>
 
-#include "channel/command.h"
 #include "platform/quartz/quartz.h"
 
 namespace synth {
@@ -44,12 +43,11 @@ CGEventFlags currentFlags();
 // Merges the held-modifier flags into the event's own and posts it; null posts nothing.
 void post(CGEventRef event);
 MouseTypes mouseTypes(int64_t button);
-// pos becomes ("x", "y") when both read as floats; otherwise it stays.
-void readPoint(const channel::Command &command);
 // The cursor location now, or pos when it cannot be read.
 CGPoint currentLocation();
-// A moved event at pos, or a dragged event of the lowest held button.
-void move();
+// pos becomes `point`, and a moved event goes there, or a dragged event of the lowest
+// held button.
+void move(CGPoint point);
 
 // The type and platform button of motion: moved, or dragged by the lowest held index.
 struct MotionType {
@@ -57,7 +55,5 @@ struct MotionType {
   CGMouseButton btn;
 };
 MotionType motionType();
-
-void handleMove(const channel::Command &command);
 
 }  // namespace synth

@@ -157,11 +157,11 @@ TEST_F(Buttons, IndicesAreKeptAndMappedToPlatformButtons) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.index);
     SetUp();
-    synth::mouseDown(row.index);
+    synth::mouseDown(row.index, state.pos);
     EXPECT_EQ(state.buttonsDown, std::set<int64_t>{row.index});
     EXPECT_EQ(state.lastClickButton, row.index);
-    synth::move();
-    synth::mouseUp(row.index);
+    synth::move(state.pos);
+    synth::mouseUp(row.index, state.pos);
     EXPECT_TRUE(state.buttonsDown.empty());
     auto posted = events();
     ASSERT_EQ(posted.size(), 3u);
@@ -174,13 +174,13 @@ TEST_F(Buttons, IndicesAreKeptAndMappedToPlatformButtons) {
 
 TEST_F(Buttons, DistinctIndicesAreHeldApart) {
   desktop().clock = kT0;
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   desktop().clock = kT0 + 0.1;
-  synth::mouseDown(5);
+  synth::mouseDown(5, state.pos);
   EXPECT_EQ(state.buttonsDown, (std::set<int64_t>{0, 5}));
-  synth::mouseUp(5);
+  synth::mouseUp(5, state.pos);
   EXPECT_EQ(state.buttonsDown, std::set<int64_t>{0}) << "releasing 5 leaves 0 held";
-  synth::move();
+  synth::move(state.pos);
   auto posted = events();
   ASSERT_EQ(posted.size(), 4u);
   EXPECT_EQ(posted[0].type, kCGEventLeftMouseDown);
@@ -193,14 +193,14 @@ TEST_F(Buttons, DistinctIndicesAreHeldApart) {
 TEST_F(Buttons, PressesAndReleasesAreNeverRefused) {
   // A second press while held posts again and keeps one entry.
   desktop().clock = kT0;
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   desktop().clock = kT0 + 0.1;
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   EXPECT_EQ(state.buttonsDown, std::set<int64_t>{0});
-  synth::mouseUp(0);
+  synth::mouseUp(0, state.pos);
   EXPECT_TRUE(state.buttonsDown.empty()) << "one release empties it";
   // A release of what is not held is posted all the same, with the present count.
-  synth::mouseUp(1);
+  synth::mouseUp(1, state.pos);
   EXPECT_TRUE(state.buttonsDown.empty());
   auto posted = events();
   ASSERT_EQ(posted.size(), 4u);
@@ -214,14 +214,14 @@ TEST_F(Buttons, PressesAndReleasesAreNeverRefused) {
 TEST_F(Buttons, ReleasesCarryTheCountOfTheLatestPressOfAnyButton) {
   state.pos = CGPoint{50, 50};
   desktop().clock = kT0;
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   desktop().clock = kT0 + 0.1;
-  synth::mouseUp(0);
-  synth::mouseDown(0);  // a double click of 0
+  synth::mouseUp(0, state.pos);
+  synth::mouseDown(0, state.pos);  // a double click of 0
   desktop().clock = kT0 + 0.2;
-  synth::mouseDown(1);  // while 0 is held: a single click of 1
-  synth::mouseUp(0);
-  synth::mouseUp(1);
+  synth::mouseDown(1, state.pos);  // while 0 is held: a single click of 1
+  synth::mouseUp(0, state.pos);
+  synth::mouseUp(1, state.pos);
   auto posted = events();
   ASSERT_EQ(posted.size(), 6u);
   EXPECT_EQ(posted[2].field(kCGMouseEventClickState), 2);
@@ -234,10 +234,10 @@ TEST_F(Buttons, ReleasesCarryTheCountOfTheLatestPressOfAnyButton) {
 TEST_F(Buttons, ReleaseTouchesNoClickData) {
   state.pos = CGPoint{50, 50};
   desktop().clock = kT0;
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   desktop().clock = kT0 + 0.3;
   state.pos = CGPoint{500, 500};
-  synth::mouseUp(3);
+  synth::mouseUp(3, state.pos);
   EXPECT_EQ(state.lastClickTime, kT0);
   EXPECT_EQ(state.lastClickPos.x, 50);
   EXPECT_EQ(state.lastClickButton, 0);
@@ -245,7 +245,7 @@ TEST_F(Buttons, ReleaseTouchesNoClickData) {
   // And so does not break the series: 0.4 s after the press, at its place.
   desktop().clock = kT0 + 0.4;
   state.pos = CGPoint{50, 50};
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   EXPECT_EQ(state.clickCount, 2);
 }
 
@@ -253,9 +253,9 @@ TEST_F(Buttons, APressThatCannotBePostedStillCounts) {
   state.pos = CGPoint{10, 10};
   desktop().failing = {sim::Creation::mouse};
   desktop().clock = kT0;
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   desktop().clock = kT0 + 0.3;
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(state.clickCount, 2);
   EXPECT_EQ(state.lastClickTime, kT0 + 0.3);
@@ -264,12 +264,12 @@ TEST_F(Buttons, APressThatCannotBePostedStillCounts) {
 
   desktop().failing = {};
   desktop().clock = kT0 + 0.6;  // 0.6 s after the first press, 0.3 s after the second
-  synth::mouseDown(0);
+  synth::mouseDown(0, state.pos);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].field(kCGMouseEventClickState), 3);
 
   desktop().failing = {sim::Creation::mouse};
-  synth::mouseUp(0);
+  synth::mouseUp(0, state.pos);
   EXPECT_TRUE(state.buttonsDown.empty()) << "a release that cannot be posted still releases";
   EXPECT_EQ(events().size(), 1u);
 }
@@ -277,8 +277,8 @@ TEST_F(Buttons, APressThatCannotBePostedStillCounts) {
 TEST_F(Buttons, HeldModifiersRideOnPressAndRelease) {
   desktop().physicalFlags = kCGEventFlagMaskCommand;
   state.keysDown = {kVK_RightOption};
-  synth::mouseDown(2);
-  synth::mouseUp(2);
+  synth::mouseDown(2, state.pos);
+  synth::mouseUp(2, state.pos);
   auto posted = events();
   ASSERT_EQ(posted.size(), 2u);
   for (const auto &event : posted) {

@@ -131,7 +131,7 @@ class MoveTypes : public SimTest, public ::testing::WithParamInterface<MoveCase>
 TEST_P(MoveTypes, MovedOrDraggedByLowestHeldIndex) {
   state.buttonsDown.insert(GetParam().held.begin(), GetParam().held.end());
   state.pos = CGPoint{12.5, -3};
-  synth::move();
+  synth::move(state.pos);
   auto posted = events();
   ASSERT_EQ(posted.size(), 1u);
   const auto &event = posted[0];
@@ -147,14 +147,14 @@ INSTANTIATE_TEST_SUITE_P(Held, MoveTypes, ::testing::ValuesIn(kMoves));
 TEST_F(SimTest, MoveCarriesHeldAndPlatformFlags) {
   desktop().physicalFlags = kCGEventFlagMaskCommand;
   state.keysDown = {kVK_Control};
-  synth::move();
+  synth::move(state.pos);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].flags, kCGEventFlagMaskCommand | kCGEventFlagMaskControl);
 }
 
 TEST_F(SimTest, MoveThatCannotBeCreatedPostsNothing) {
   desktop().failing = {sim::Creation::mouse};
-  synth::move();
+  synth::move(state.pos);
   EXPECT_TRUE(events().empty());
 }
 

@@ -7,8 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "channel/diagnostics.h"
-#include "channel/loop.h"
+#include "diagnostics/notes.h"
 #include "platform/desktop/desktop.h"
 
 #ifdef INPUTSYNTH_WITH_WAYLAND
@@ -31,8 +30,8 @@ bool chooseWayland() {
   if (name == nullptr || *name == '\0') return false;
   waylandDesktop = std::make_unique<wayland::WaylandDesktop>(nullptr);
   if (!waylandDesktop->usable()) {
-    channel::noteDesktop("Wayland compositor '" + std::string(name) +
-                         "' cannot be reached or offers no virtual pointer and keyboard");
+    diagnostics::noteDesktop("Wayland compositor '" + std::string(name) +
+                             "' cannot be reached or offers no virtual pointer and keyboard");
     waylandDesktop.reset();
     return false;
   }
@@ -47,7 +46,6 @@ bool chooseWayland() {
   }
 #endif
   installDesktop(waylandDesktop.get());
-  channel::atEnd = [] { waylandDesktop->finish(); };
   return true;
 }
 #endif
@@ -56,23 +54,26 @@ bool chooseWayland() {
 std::unique_ptr<x11::X11Desktop> x11Desktop;
 
 // Also without a display: the X11 desktop then takes events and drops them.
-void chooseX11() {
+Desktop &chooseX11() {
   x11Desktop = std::make_unique<x11::X11Desktop>(nullptr);
   installDesktop(x11Desktop.get());
-  channel::atEnd = [] { x11Desktop->finish(); };
+  return *x11Desktop;
 }
 #else
 // Without X the desktop stays the null one, which takes events and drops them.
-void chooseX11() { channel::noteDesktop("this build has no X11 desktop: events go nowhere"); }
+Desktop &chooseX11() {
+  diagnostics::noteDesktop("this build has no X11 desktop: events go nowhere");
+  return desktop();
+}
 #endif
 
 }  // namespace
 
-void chooseDesktop() {
+Desktop &chooseDesktop() {
 #ifdef INPUTSYNTH_WITH_WAYLAND
-  if (chooseWayland()) return;
+  if (chooseWayland()) return *waylandDesktop;
 #endif
-  chooseX11();
+  return chooseX11();
 }
 
 }  // namespace platform

@@ -11,7 +11,11 @@ int main(int argc, char **argv) {
   // Before any desktop is opened: --help and --version never touch the display.
   channel::prepareProcess();
   cli::readProductCommandLine(argc, argv);
-  platform::chooseDesktop();
+  platform::Desktop &desktop = platform::chooseDesktop();
   channel::startUp();
-  return channel::serve(STDIN_FILENO);
+  channel::InputEnd end = channel::serve(STDIN_FILENO);
+  channel::releaseAtEnd();
+  // After the release: the desktop gives back what it borrowed for it.
+  desktop.finish();
+  return channel::endAs(end);
 }

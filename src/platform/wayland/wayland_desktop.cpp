@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/diagnostics.h"
+#include "diagnostics/notes.h"
 #include "platform/desktop/evdev_codes.h"
 #include "platform/desktop/key_positions.h"
 #include "platform/desktop/typed_text.h"
@@ -286,7 +286,7 @@ void postMouse(Compositor &compositor, const EventData &event) {
 void postKey(Compositor &compositor, const EventData &event) {
   uint16_t code = evdevKey(event.keyCode);
   if (code == KEY_RESERVED) {
-    channel::noteNoKey(event.keyCode);
+    diagnostics::noteNoKey(event.keyCode);
     return;
   }
   pressKey(compositor.keyboard, now(), code, event.keyDown);

@@ -13,5 +13,8 @@ int main(int argc, char **argv) {
   static platform::windows::WindowsDesktop windows;
   platform::installDesktop(&windows);
   channel::startUp();
-  return channel::serve(_fileno(stdin));
+  channel::InputEnd end = channel::serve(_fileno(stdin));
+  channel::releaseAtEnd();
+  windows.finish();
+  return channel::endAs(end);
 }

@@ -100,9 +100,9 @@ struct KeymapReaders::State {
     if (XPending(data) == 0) {
       // The wait alone is ours: the round trips count against the finish's time limit.
       pollfd ready{ConnectionNumber(data), POLLIN, 0};
-      if (onDeliberateWait != nullptr) onDeliberateWait(true);
+      onDeliberateWait(true);
       int readable = poll(&ready, 1, wait);
-      if (onDeliberateWait != nullptr) onDeliberateWait(false);
+      onDeliberateWait(false);
       if (readable <= 0) return;
     }
     XRecordProcessReplies(data);

@@ -75,9 +75,9 @@ bool awaitAnswer(Display *display, Pong &pong, Clock::time_point limit) {
     auto until = std::min(limit, now + kStopSlice);
     int wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
     pollfd ready{ConnectionNumber(display), POLLIN, 0};
-    if (onDeliberateWait != nullptr) onDeliberateWait(true);
+    onDeliberateWait(true);
     int readable = poll(&ready, 1, wait);
-    if (onDeliberateWait != nullptr) onDeliberateWait(false);
+    onDeliberateWait(false);
     if (readable > 0) XEventsQueued(display, QueuedAfterReading);
   }
   return false;

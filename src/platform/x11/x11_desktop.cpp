@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "channel/diagnostics.h"
+#include "diagnostics/notes.h"
 #include "platform/desktop/key_positions.h"
 #include "platform/rounding.h"
 #include "platform/stopping.h"
@@ -194,7 +194,7 @@ void postMouse(Server &server, const EventData &event) {
 void postKey(Server &server, const EventData &event) {
   KeyCode code = event.keyCode < kMacKeyCodeCount ? server.keys[event.keyCode] : 0;
   if (code == 0) {
-    channel::noteNoKey(event.keyCode);
+    diagnostics::noteNoKey(event.keyCode);
     return;
   }
   XTestFakeKeyEvent(server.display, code, event.keyDown ? True : False, CurrentTime);
@@ -235,9 +235,9 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
   server.display = XOpenDisplay(displayName);
   if (server.display == nullptr) {
     const char *name = XDisplayName(displayName);
-    channel::noteDesktop(*name == '\0' ? "no X display, DISPLAY is not set: events go nowhere"
-                                       : "X display '" + std::string(name) +
-                                             "' cannot be opened: events go nowhere");
+    diagnostics::noteDesktop(*name == '\0' ? "no X display, DISPLAY is not set: events go nowhere"
+                                           : "X display '" + std::string(name) +
+                                                 "' cannot be opened: events go nowhere");
     return;
   }
   XSetIOErrorExitHandler(server.display, connectionLost, &server);
@@ -245,8 +245,8 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
   int event = 0, error = 0, major = 0, minor = 0;
   server.hasXTest = XTestQueryExtension(server.display, &event, &error, &major, &minor) != 0;
   if (!server.hasXTest) {
-    channel::noteDesktop("X display '" + std::string(DisplayString(server.display)) +
-                         "' has no XTest extension: events go nowhere");
+    diagnostics::noteDesktop("X display '" + std::string(DisplayString(server.display)) +
+                             "' has no XTest extension: events go nowhere");
   }
   // Another client's grab of the server must not hold back what we inject.
   if (server.hasXTest) XTestGrabControl(server.display, True);
