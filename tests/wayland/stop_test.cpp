@@ -14,16 +14,18 @@
 
 #include "../process/child.h"
 #include "../process/ending_rows.h"
+#include "../process/replies.h"
 #include "observer.h"
 #include "platform/desktop/evdev_codes.h"
 #include "sway.h"
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+
 constexpr double kReplyLimit = 10;  // seconds
 const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1024, 768}};
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
 
 // Held input: Shift, and the left button at a point.
 const char kHolding[] = "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"md\",\"x\":40,\"y\":30,\"b\":0}\n";

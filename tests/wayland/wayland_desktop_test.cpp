@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "json/writer.h"
 #include "observer.h"
 #include "platform/desktop/evdev_codes.h"
@@ -19,6 +20,10 @@
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+using testproc::kUntrusted;
+
 using wltest::Seen;
 
 constexpr double kReplyLimit = 10;  // seconds
@@ -26,9 +31,6 @@ constexpr double kReplyLimit = 10;  // seconds
 // lower right corner lies on neither.
 const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1280, 800}, {1280, 0, 1024, 768}};
 
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
-const std::string kUntrusted = R"({"t":"status","accessibility":false})";
 
 // XKB keysyms of the checks.
 constexpr uint32_t kKeysymReturn = 0xff0d;
@@ -517,7 +519,7 @@ TEST(WaylandNoCompositor, ServesUntrusted) {
                     "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":false}\n" + kUntrusted + "\n");
+  EXPECT_EQ(outcome.out, testproc::kReadyUntrusted + "\n" + kUntrusted + "\n");
   EXPECT_EQ(outcome.err, "");
 }
 

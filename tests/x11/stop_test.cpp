@@ -15,6 +15,7 @@
 
 #include "../process/child.h"
 #include "../process/ending_rows.h"
+#include "../process/replies.h"
 #include "observer.h"
 #include "xvfb.h"
 
@@ -25,9 +26,10 @@
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+
 constexpr double kReplyLimit = 10;  // seconds
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
 constexpr unsigned kAnyButtonMask =
     Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "observer.h"
 #include "platform/x11/key_names.h"
 #include "xvfb.h"
@@ -24,6 +25,10 @@
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+using testproc::kUntrusted;
+
 using xtest::Seen;
 
 constexpr int kScreenWidth = 1280;
@@ -32,9 +37,6 @@ constexpr double kReplyLimit = 10;  // seconds
 constexpr unsigned kAnyButtonMask =
     Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
-const std::string kUntrusted = R"({"t":"status","accessibility":false})";
 
 std::vector<Seen> only(const std::vector<Seen> &seen, Seen::Kind kind) {
   std::vector<Seen> kept;
@@ -497,7 +499,7 @@ TEST(X11NoDisplay, ServesUntrusted) {
                     "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":false}\n" + kUntrusted + "\n");
+  EXPECT_EQ(outcome.out, testproc::kReadyUntrusted + "\n" + kUntrusted + "\n");
   EXPECT_EQ(outcome.err, "");
 }
 

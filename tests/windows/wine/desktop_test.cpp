@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "process/replies.h"
 #include "windows/wine/fixture.h"
 
 namespace {
@@ -26,10 +27,10 @@ std::vector<std::string> keyLines(int vk, int scan, int extended) {
 
 TEST_F(WineTest, ReadyAndStatusLinesOverAPipeWithCrLfAndALastLineWithoutLf) {
   auto inputsynth = startInputsynth();
-  EXPECT_EQ(ready_, R"({"t":"ready","accessibility":true})");
+  EXPECT_EQ(ready_, testproc::kReady);
   inputsynth->write("{\"t\":\"chk\"}\r\n" + mv(10, 20));
   bool ok = false;
-  EXPECT_EQ(inputsynth->readLine(30, ok), R"({"t":"status","accessibility":true})");
+  EXPECT_EQ(inputsynth->readLine(30, ok), testproc::kTrusted);
   testproc::Outcome outcome = inputsynth->finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
