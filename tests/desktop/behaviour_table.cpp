@@ -171,7 +171,7 @@ std::vector<Step> moves(const Profile &p) {
 std::vector<Step> relativeMoves(const Profile &p) {
   Box box = layout(p);
   const Rect &last = p.displays.back();
-  return {
+  std::vector<Step> steps{
       movesTo(p, mv(300, 200), 300, 200),
       movesTo(p, mv(100, 100), 100, 100),
       movesTo(p, rm(10, -10), 110, 90),
@@ -179,12 +179,18 @@ std::vector<Step> relativeMoves(const Profile &p) {
       movesTo(p, rm(-5000, 5000), box.left, box.bottom - 1),
       movesTo(p, rm(5000, -5000), box.right - 1, box.top),
   };
+  // The far corner of one display; of several, it may lie on none of them.
+  if (p.displays.size() == 1) {
+    steps.push_back(movesTo(p, rm(5000, 5000), box.right - 1, box.bottom - 1));
+  }
+  return steps;
 }
 
 std::vector<Step> drag(const Profile &p) {
   const Rect &last = p.displays.back();
   double endX = last.x + 120, endY = 140;
-  Step down{md(100, 100) + mv(150, 120) + mv(endX, endY),
+  // Pressed where the pointer is, then dragged by an absolute and a relative move.
+  Step down{mv(100, 100) + md(0) + mv(150, 120) + rm(endX - 150, endY - 120),
             [p, endX, endY](const Look &look, const std::string &) {
               auto seen = buttons(look.seen);
               ASSERT_EQ(seen.size(), 1u);
@@ -356,9 +362,11 @@ Check scrolls(long vertical, long horizontal) {
 
 // Pixels add up per axis into the wheel's units, the rest carried to the next amount
 // of that axis with its sign; fractions of a pixel are dropped. P pixels make exactly
-// U units on every desktop, whatever its wheel.
+// U units on every desktop, whatever its wheel; an amount with nothing carried makes
+// the whole units in it, toward zero.
 std::vector<Step> wheel(const Profile &p) {
   const long P = p.wheelPixels, U = p.wheelUnits;
+  const long most = (P - 1) * U / P;  // the whole units of P - 1 pixels
   std::string fractions;
   for (long i = 0; i < 2 * P; ++i) fractions += wh(0.9, 0.9);
   auto d = [](long pixels) { return static_cast<double>(pixels); };
@@ -368,10 +376,14 @@ std::vector<Step> wheel(const Profile &p) {
       {wh(0, d(-P)), scrolls(-U, 0)},
       {wh(d(P), 0), scrolls(0, U)},  // positive scrolls left
       {wh(d(-P), d(-3 * P)), scrolls(-3 * U, -U)},
-      {wh(0, d(P - 1)) + wh(0, 1), scrolls(U, 0)},
-      {wh(0, d(1 - P)) + wh(0, d(P - 1)), scrolls(0, 0)},
+      {wh(0, d(P - 1)), scrolls(most, 0)},
+      {wh(0, 1), scrolls(U - most, 0)},  // with the rest carried, U in all
+      {wh(0, d(1 - P)), scrolls(-most, 0)},
+      {wh(0, -1), scrolls(most - U, 0)},
       // Each axis carries its own rest.
-      {wh(d(P - 1), 0) + wh(0, d(P - 1)) + wh(1, 0) + wh(0, 1), scrolls(U, U)},
+      {wh(d(P - 1), 0) + wh(0, d(P - 1)), scrolls(most, most)},
+      {wh(1, 0), scrolls(0, U - most)},
+      {wh(0, 1), scrolls(U - most, 0)},
       {fractions, scrolls(0, 0)},
       {wh(0, d(P)), scrolls(U, 0)},  // nothing carried from the fractions
   };
@@ -379,10 +391,11 @@ std::vector<Step> wheel(const Profile &p) {
 
 // Keys, buttons and a lent key held, for the rows of the endings.
 Step holding() {
-  return {kd(56) + kd(0) + kd(55) + md(400, 300, 0) + md(1) + txt(R"(\u00e9)"),
+  return {kd(56) + kd(0) + kd(55) + kd(58) + md(400, 300, 0) + md(1) + md(2) + txt(R"(\u00e9)"),
           [](const Look &look, const std::string &) {
-            EXPECT_EQ(look.keysHeld, (std::set<int>{0, 55, 56}));
-            EXPECT_EQ(look.buttonsHeld, (std::set<Button>{Button::left, Button::right}));
+            EXPECT_EQ(look.keysHeld, (std::set<int>{0, 55, 56, 58}));
+            EXPECT_EQ(look.buttonsHeld,
+                      (std::set<Button>{Button::left, Button::right, Button::middle}));
             if (look.keymapChanged) {
               EXPECT_TRUE(*look.keymapChanged) << "a key lent to the text";
             }
@@ -395,7 +408,7 @@ void expectReleasedInPlace(const Look &look, const std::string &) {
   EXPECT_TRUE(look.keysHeld.empty());
   EXPECT_TRUE(look.buttonsHeld.empty());
   auto released = only(look.seen, {Seen::release});
-  EXPECT_EQ(released.size(), 2u);
+  EXPECT_EQ(released.size(), 3u);
   for (const Seen &s : released) {
     if (!s.x) continue;
     EXPECT_EQ(*s.x, 400);
