@@ -50,7 +50,7 @@ void appendUtf8(std::string &out, char32_t point) {
 class Wine : public Desktop {
  public:
   std::string start() {
-    wine::Desktop &desktop = wine::desktop();
+    const wine::Desktop &desktop = wine::desktop();
     if (!desktop.ready()) return "Windows tests skipped: " + desktop.failure();
     observer_ = std::make_unique<testproc::Process>(desktop.command("observer.exe"));
     bool ok = false;
@@ -196,7 +196,7 @@ class Wine : public Desktop {
     }
     char32_t point = unit;
     if (unit >= 0xdc00 && unit <= 0xdfff && high_ != 0) {
-      point = 0x10000 + ((char32_t{high_} - 0xd800) << 10) + (unit - 0xdc00);
+      point = 0x10000 + (char32_t{high_ & 0x3ffu} << 10) + (unit & 0x3ffu);
     }
     high_ = 0;
     appendUtf8(text_, point);
