@@ -12,7 +12,7 @@
 namespace desktoptest {
 namespace {
 
-constexpr double kReplyLimit = 10;  // seconds
+constexpr double kReplyLimit = 30;  // seconds: Wine may start slowly
 constexpr double kLookLimit = 10;   // seconds
 
 std::string number(double value) {
@@ -103,7 +103,7 @@ Step movesTo(const Profile &profile, const std::string &lines, double x, double 
           }};
 }
 
-// Steps that must show nothing of their own.
+// A step that only sets the scene: what it shows is not the row's point.
 const Check kAnything = [](const Look &, const std::string &) {};
 
 Modifiers heldBy(int key) {
@@ -295,7 +295,7 @@ std::vector<Step> modifiersRide(const Profile &) {
                          EXPECT_EQ(typed, "S");
                        }
                      },
-                     heldBy(key).shift ? 1u : 0u});
+                     held.shift ? 1u : 0u});
   }
   return steps;
 }
