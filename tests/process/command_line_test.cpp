@@ -169,8 +169,7 @@ TEST(SimCommandLine, RepeatedListsAddUp) {
   EXPECT_EQ(posted(failing), (std::vector<std::string>{R"({"type":10,"flags":0,"key":0})",
                                                        R"({"type":11,"flags":0,"key":0})"}));
   auto trust = runSim({"--trust", "no", "--trust", "yes,no"}, "{\"t\":\"chk\"}\n{\"t\":\"chk\"}\n");
-  EXPECT_EQ(trust.replies, (std::vector<std::string>{testproc::kReadyUntrusted,
-                                                     testproc::kTrusted,
+  EXPECT_EQ(trust.replies, (std::vector<std::string>{testproc::kReadyUntrusted, testproc::kTrusted,
                                                      testproc::kUntrusted}));
 }
 

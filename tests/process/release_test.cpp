@@ -187,7 +187,7 @@ TEST_P(StopUnderWay, NothingFurtherStartsAndWhatIsHeldIsReleased) {
   while (trace.readLine() && trace.lines.back().find(row.counted) == std::string::npos) {
   }
   // The trace's pipe fills up again, and the process waits on it.
-  EXPECT_TRUE(testproc::waitUntil([&] { return testproc::blockedWritingAPipe(process.pid()); }))
+  EXPECT_TRUE(testproc::waitBlockedOnAPipe(process.pid()))
       << "the process never waited on its trace";
   process.signal(SIGTERM);
   trace.readToEnd();

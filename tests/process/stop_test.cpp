@@ -94,8 +94,7 @@ TEST_P(SilentDesktop, TheProcessEndsAnyway) {
     pollfd room{input[1], POLLOUT, 0};
     if (wrote < 0 && poll(&room, 1, 10 * 1000) <= 0) break;
   }
-  EXPECT_TRUE(testproc::waitUntil([&] { return testproc::blockedWritingAPipe(child.pid); }))
-      << "the trace's pipe never filled up";
+  EXPECT_TRUE(testproc::waitBlockedOnAPipe(child.pid)) << "the trace's pipe never filled up";
   for (int signal : row.signals) {
     kill(child.pid, signal);
     // Spaced as a user's two presses of Ctrl+C are, not a wait for anything: the same

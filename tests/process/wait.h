@@ -42,11 +42,17 @@ inline std::optional<std::string> waitChannel(pid_t pid) {
   return channel;
 }
 
-// Whether the process is blocked on a full pipe: true at once where the system does
-// not tell.
-inline bool blockedWritingAPipe(pid_t pid) {
-  std::optional<std::string> channel = waitChannel(pid);
-  return !channel || channel->find("pipe_write") != std::string::npos;
+// Waits until the process is blocked writing into a full pipe, `seconds` at most; false
+// if it never was. Where the system does not tell, a pause that is long enough on an
+// idle machine stands in for the wait.
+inline bool waitBlockedOnAPipe(pid_t pid, double seconds = 10) {
+  if (!waitChannel(pid)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+  }
+  return waitUntil(
+      [pid] { return waitChannel(pid).value_or("").find("pipe_write") != std::string::npos; },
+      seconds);
 }
 
 }  // namespace testproc
