@@ -132,6 +132,15 @@ class Wine : public Desktop {
     std::istringstream words(line);
     std::string what;
     words >> what;
+    // The hooks' lines end in the flag that the event was injected: inputsynth's are; the
+    // desktop's own (Wine centres the pointer as programs start) are not the rows'
+    // concern, save where they leave the pointer.
+    bool hooked = what == "move" || what == "down" || what == "up" || what == "wheel" ||
+                  what == "hwheel" || what == "key";
+    if (hooked && line.back() != '1') {
+      if (what == "move") words >> x_ >> y_;
+      return;
+    }
     Seen seen;
     if (what == "move") {
       words >> x_ >> y_;
