@@ -2,7 +2,8 @@
 # `make test-windows` runs after `make windows` (not part of ctest, which does not
 # build the Windows side).
 file(GLOB WINE_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/wine/*.cpp)
-add_executable(wine_tests ${WINE_TEST_SOURCES} tests/x11/xvfb.cpp tests/process/process.cpp)
+add_executable(wine_tests ${WINE_TEST_SOURCES} tests/desktop/behaviour_table.cpp tests/x11/xvfb.cpp
+  tests/process/process.cpp)
 target_include_directories(wine_tests PRIVATE tests)
 target_compile_options(wine_tests PRIVATE ${INPUTSYNTH_WARNINGS})
 target_compile_definitions(wine_tests PRIVATE

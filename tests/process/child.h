@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "wait.h"
+
 extern char **environ;
 
 namespace child {
@@ -33,9 +35,8 @@ struct Child {
   int status = 0;
   // Waits for the end, `seconds` at most; then ends the child and says false.
   bool wait(int seconds = 10) {
-    for (int tries = 0; tries < seconds * 100; ++tries) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return true;
-      usleep(10 * 1000);
+    if (testproc::waitUntil([this] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) {
+      return true;
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/version.h"
+#include "replies.h"
 #include "sim_run.h"
 
 namespace {
@@ -168,9 +169,8 @@ TEST(SimCommandLine, RepeatedListsAddUp) {
   EXPECT_EQ(posted(failing), (std::vector<std::string>{R"({"type":10,"flags":0,"key":0})",
                                                        R"({"type":11,"flags":0,"key":0})"}));
   auto trust = runSim({"--trust", "no", "--trust", "yes,no"}, "{\"t\":\"chk\"}\n{\"t\":\"chk\"}\n");
-  EXPECT_EQ(trust.replies, (std::vector<std::string>{R"({"t":"ready","accessibility":false})",
-                                                     R"({"t":"status","accessibility":true})",
-                                                     R"({"t":"status","accessibility":false})"}));
+  EXPECT_EQ(trust.replies, (std::vector<std::string>{testproc::kReadyUntrusted, testproc::kTrusted,
+                                                     testproc::kUntrusted}));
 }
 
 TEST(SimCommandLine, DisplaysOfTinyOrHugeFiniteNumbersClampRelativeMotion) {

@@ -51,7 +51,9 @@ inline void endWithTheServerStopped(child::Controlled &process, const SilentCase
   if (row.signals.empty()) process.closeInput();
   for (int signal : row.signals) {
     process.signal(signal);
-    usleep(50 * 1000);  // the same signal twice before it is taken would be one
+    // Spaced as a user's two presses of Ctrl+C are, not a wait for anything: the same
+    // signal twice before it is taken would be one.
+    usleep(50 * 1000);
   }
   bool ended = process.wait(15);
   kill(server, SIGCONT);

@@ -9,6 +9,7 @@
 
 #include "channel/framing.h"
 #include "platform/quartz/quartz.h"
+#include "replies.h"
 #include "sim_run.h"
 
 namespace {
@@ -242,7 +243,7 @@ void expectRow(const Row &row) {
   EXPECT_EQ(run.outcome.err, "");
   ASSERT_EQ(run.replies.size(), 1u + static_cast<size_t>(row.statuses));
   for (size_t i = 1; i < run.replies.size(); ++i) {
-    EXPECT_EQ(run.replies[i], R"({"t":"status","accessibility":true})");
+    EXPECT_EQ(run.replies[i], testproc::kTrusted);
   }
   Events trace{R"({"ax":"prompt"})"};
   trace.insert(trace.end(), row.posted.begin(), row.posted.end());

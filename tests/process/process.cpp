@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "wait.h"
+
 extern char **environ;
 
 namespace testproc {
@@ -82,6 +84,10 @@ void Process::write(const std::string &bytes) {
       done += static_cast<size_t>(wrote);
     }
   }
+}
+
+bool Process::inputTaken(double seconds) {
+  return waitUntil([this] { return in_ < 0 || unreadBytes(in_) == 0; }, seconds);
 }
 
 void Process::closeInput() {

@@ -21,7 +21,10 @@ class Process {
   Process(const Process &) = delete;
   Process &operator=(const Process &) = delete;
 
+  int pid() const { return pid_; }
   void write(const std::string &bytes);
+  // Whether the process has read all that was written to it, within `seconds`.
+  bool inputTaken(double seconds);
   void closeInput();
   // Closes our end of the child's standard output, as a controller that went away.
   void closeOutput();

@@ -14,6 +14,7 @@
 #include "platform/quartz/quartz.h"
 #include "sim_run.h"
 #include "trace_fifo.h"
+#include "wait.h"
 
 namespace {
 
@@ -119,9 +120,10 @@ TEST_P(TerminationSignal, ReleasesEverythingThenEndsByTheSignal) {
   ASSERT_TRUE(trace.open());
 
   ASSERT_NO_FATAL_FAILURE(startHolding(process));
-  // A line still without its LF when the signal comes is not a command yet.
+  // A line still without its LF when the signal comes is not a command yet, though the
+  // process has read it.
   process.write("{\"t\":\"kd\",\"k\":12}");
-  usleep(50 * 1000);
+  EXPECT_TRUE(process.inputTaken(10)) << "the process did not read the line";
   process.signal(row.signal);
   if (row.inputClosed) process.closeInput();
   trace.readToEnd();  // with the input still open unless the row closed it
@@ -184,7 +186,9 @@ TEST_P(StopUnderWay, NothingFurtherStartsAndWhatIsHeldIsReleased) {
   process.write(row.work);
   while (trace.readLine() && trace.lines.back().find(row.counted) == std::string::npos) {
   }
-  usleep(100 * 1000);  // the trace's pipe fills up again, and the process waits on it
+  // The trace's pipe fills up again, and the process waits on it.
+  EXPECT_TRUE(testproc::waitBlockedOnAPipe(process.pid()))
+      << "the process never waited on its trace";
   process.signal(SIGTERM);
   trace.readToEnd();
   EXPECT_FALSE(trace.timedOut) << "the process did not end";

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "child.h"
 #include "sim_run.h"
+#include "wait.h"
 
 namespace {
 
@@ -89,12 +91,15 @@ TEST_P(SilentDesktop, TheProcessEndsAnyway) {
     ssize_t wrote = write(input[1], work.data() + done, work.size() - done);
     if (wrote > 0) done += static_cast<size_t>(wrote);
     if (wrote < 0 && errno != EAGAIN) break;
-    if (wrote < 0) usleep(10 * 1000);
+    pollfd room{input[1], POLLOUT, 0};
+    if (wrote < 0 && poll(&room, 1, 10 * 1000) <= 0) break;
   }
-  usleep(200 * 1000);  // the trace's pipe is full by now
+  EXPECT_TRUE(testproc::waitBlockedOnAPipe(child.pid)) << "the trace's pipe never filled up";
   for (int signal : row.signals) {
     kill(child.pid, signal);
-    usleep(50 * 1000);  // the same signal twice before it is taken would be one
+    // Spaced as a user's two presses of Ctrl+C are, not a wait for anything: the same
+    // signal twice before it is taken would be one.
+    usleep(50 * 1000);
   }
   bool ended = child.wait();
   close(input[1]);

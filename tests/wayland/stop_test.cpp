@@ -14,16 +14,19 @@
 
 #include "../process/child.h"
 #include "../process/ending_rows.h"
+#include "../process/replies.h"
+#include "../process/wait.h"
 #include "observer.h"
 #include "platform/desktop/evdev_codes.h"
 #include "sway.h"
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+
 constexpr double kReplyLimit = 10;  // seconds
 const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1024, 768}};
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
 
 // Held input: Shift, and the left button at a point.
 const char kHolding[] = "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"md\",\"x\":40,\"y\":30,\"b\":0}\n";
@@ -62,14 +65,9 @@ class WaylandStop : public ::testing::Test {
 
   // The observer takes the devices that inputsynth brought, before their first event.
   bool waitForDevices() {
-    for (int tries = 0; tries < 500; ++tries) {
-      if (observer_->seatHasDevices()) {
-        observer_->take();
-        return true;
-      }
-      usleep(10 * 1000);
-    }
-    return false;
+    if (!testproc::waitUntil([&] { return observer_->seatHasDevices(); })) return false;
+    observer_->take();
+    return true;
   }
 
   void send(child::Controlled &process, const std::string &lines) {
@@ -99,12 +97,16 @@ TEST_F(WaylandStop, ASignalStopsLongTextAndReleasesWhatIsHeld) {
   // would fall behind and be dropped by sway.
   for (int i = 0; i < 12; ++i) lines += typing(mixedText(300));
   process->write(lines);
-  usleep(20 * 1000);
-  process->signal(SIGTERM);
-  for (int tries = 0; tries < 1000 && !process->ended(); ++tries) {
-    usleep(10 * 1000);
+  EXPECT_TRUE(testproc::waitUntil([&] {
     observer_->take();
-  }
+    return !observer_->text().empty();
+  })) << "the text never got under way";
+  process->signal(SIGTERM);
+  // Read on meanwhile, or sway would drop the observer for falling behind.
+  testproc::waitUntil([&] {
+    observer_->take();
+    return process->ended();
+  });
   ASSERT_TRUE(process->wait(0)) << "the process did not end";
   EXPECT_FALSE(process->exited());
   EXPECT_EQ(process->status(), SIGTERM);
@@ -124,8 +126,11 @@ TEST_F(WaylandStop, AKilledRunLeavesNothingHeld) {
   ASSERT_EQ(observer_->keysHeld().size(), 1u);
   process->signal(SIGKILL);
   ASSERT_TRUE(process->wait(10));
-  usleep(200 * 1000);
-  observer_->take();
+  // The compositor releases the keys of the keyboard it destroys.
+  testproc::waitUntil([&] {
+    observer_->take();
+    return observer_->keysHeld().empty();
+  });
   EXPECT_EQ(observer_->keysHeld(), std::set<uint32_t>{}) << "keys left down";
   auto next = start();
   send(*next, "{\"t\":\"mu\",\"x\":40,\"y\":30,\"b\":0}\n");

@@ -1,16 +1,15 @@
-// inputsynth against a private headless sway with two outputs: what its commands do
-// to the seat's pointer and keyboard, as an ordinary Wayland client sees it.
+// inputsynth against a private headless sway with two outputs: what is the
+// compositor's own beyond the behaviour table (outputs, keymaps, axis amounts, text in
+// real clients), as an ordinary Wayland client sees it.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "json/writer.h"
 #include "observer.h"
 #include "platform/desktop/evdev_codes.h"
@@ -19,16 +18,16 @@
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+using testproc::kUntrusted;
+
 using wltest::Seen;
 
 constexpr double kReplyLimit = 10;  // seconds
 // Two outputs side by side, the second one lower: the layout is 2304 x 800, and its
 // lower right corner lies on neither.
 const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1280, 800}, {1280, 0, 1024, 768}};
-
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
-const std::string kUntrusted = R"({"t":"status","accessibility":false})";
 
 // XKB keysyms of the checks.
 constexpr uint32_t kKeysymReturn = 0xff0d;
@@ -98,18 +97,14 @@ class WaylandDesktop : public ::testing::Test {
   std::unique_ptr<wltest::Observer> observer_;
 };
 
-TEST_F(WaylandDesktop, MovesLandAcrossTheOutputs) {
+// Moves across the outputs are in the behaviour table; what is the compositor's own:
+TEST_F(WaylandDesktop, MovesKeepTheirFractionsAndFindTheNearestOutput) {
   struct Case {
     const char *line;
     double x, y;
   } cases[] = {
-      {R"({"t":"mv","x":300,"y":200})", 300, 200},
       {R"({"t":"mv","x":1500,"y":100})", 1500, 100},  // on the second output
       {R"({"t":"mv","x":10.5,"y":20.25})", 10.5, 20.25},
-      {R"({"t":"mv","x":1279,"y":799})", 1279, 799},
-      // Beyond the layout: kept at its edges.
-      {R"({"t":"mv","x":-50,"y":-50})", 0, 0},
-      {R"({"t":"mv","x":9000,"y":10})", 2304 - 1.0 / 256, 10},
       // Within the layout's box but on no output: the compositor takes the nearest
       // pixel of an output.
       {R"({"t":"mv","x":2000,"y":790})", 2000, 767},
@@ -122,31 +117,6 @@ TEST_F(WaylandDesktop, MovesLandAcrossTheOutputs) {
     ASSERT_NE(last, nullptr);
     EXPECT_NEAR(last->x, c.x, 1.0 / 256);
     EXPECT_NEAR(last->y, c.y, 1.0 / 256);
-  }
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(WaylandDesktop, RelativeMovesGoOnFromTheLastPointAndStopAtTheLayout) {
-  struct Step {
-    const char *line;
-    double x, y;
-  } steps[] = {
-      // The compositor may have put the pointer at the first point already.
-      {R"({"t":"mv","x":300,"y":200})", 300, 200},
-      {R"({"t":"mv","x":100,"y":100})", 100, 100},
-      {R"({"t":"rm","dx":1300,"dy":-30.5})", 1400, 69.5},
-      {R"({"t":"rm","dx":-5000,"dy":5000})", 0, 799},
-      {R"({"t":"rm","dx":5000,"dy":-5000})", 2303, 0},
-  };
-  auto inputsynth = start();
-  for (const Step &step : steps) {
-    SCOPED_TRACE(step.line);
-    const Seen *last = nullptr;
-    auto seen = seenAfter(*inputsynth, std::string(step.line) + "\n");
-    last = lastPosition(seen);
-    ASSERT_NE(last, nullptr);
-    EXPECT_NEAR(last->x, step.x, 1.0 / 256);
-    EXPECT_NEAR(last->y, step.y, 1.0 / 256);
   }
   expectCleanExit(*inputsynth);
 }
@@ -178,96 +148,6 @@ TEST_F(WaylandDesktop, AnOutputAddedLaterCountsFromTheNextCommand) {
   last = lastPosition(seen);
   ASSERT_NE(last, nullptr);
   EXPECT_NEAR(last->x, 50, 1.0 / 256);
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(WaylandDesktop, DragMovesWithTheLeftButtonHeld) {
-  auto inputsynth = start();
-  auto seen = seenAfter(*inputsynth,
-                        "{\"t\":\"md\",\"x\":100,\"y\":100,\"b\":0}\n"
-                        "{\"t\":\"mv\",\"x\":150,\"y\":120}\n"
-                        "{\"t\":\"mv\",\"x\":1400,\"y\":140}\n");
-  auto buttons = only(seen, Seen::button);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_TRUE(buttons[0].press);
-  EXPECT_EQ(buttons[0].code, BTN_LEFT);
-  const Seen *last = lastPosition(seen);
-  ASSERT_NE(last, nullptr);
-  // A held button keeps the pointer's focus on the surface where it was pressed.
-  EXPECT_NEAR(last->x, 1400, 1.0 / 256);
-  EXPECT_NEAR(last->y, 140, 1.0 / 256);
-  EXPECT_EQ(observer_->buttonsHeld(), std::set<uint32_t>{BTN_LEFT});
-
-  seen = seenAfter(*inputsynth, "{\"t\":\"mu\",\"b\":0}\n");
-  buttons = only(seen, Seen::button);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_FALSE(buttons[0].press);
-  EXPECT_TRUE(only(seen, Seen::motion).empty()) << "released where the pointer is";
-  EXPECT_TRUE(observer_->buttonsHeld().empty());
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(WaylandDesktop, ButtonIndicesPressTheirButtons) {
-  struct Case {
-    int index;
-    uint32_t button;
-  } cases[] = {{0, BTN_LEFT}, {1, BTN_RIGHT}, {2, BTN_MIDDLE}, {7, BTN_LEFT}, {-3, BTN_LEFT}};
-  auto inputsynth = start();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.index);
-    std::string b = std::to_string(c.index);
-    auto seen = seenAfter(*inputsynth, "{\"t\":\"md\",\"x\":640,\"y\":400,\"b\":" + b +
-                                           "}\n{\"t\":\"mu\",\"b\":" + b + "}\n");
-    auto buttons = only(seen, Seen::button);
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_TRUE(buttons[0].press);
-    EXPECT_FALSE(buttons[1].press);
-    EXPECT_EQ(buttons[0].code, c.button);
-    EXPECT_EQ(buttons[1].code, c.button);
-  }
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(WaylandDesktop, HeldModifiersShowOnClicksAndKeys) {
-  struct Case {
-    int key;
-    bool shift, control, alt, logo;
-  } cases[] = {
-      {56, true, false, false, false},  // Shift
-      {60, true, false, false, false},  // right Shift
-      {59, false, true, false, false},  // Control
-      {58, false, false, true, false},  // Option: Alt
-      {55, false, false, false, true},  // Command: Super
-  };
-  auto inputsynth = start();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.key);
-    std::string k = std::to_string(c.key);
-    auto seen = seenAfter(*inputsynth, "{\"t\":\"kd\",\"k\":" + k +
-                                           "}\n{\"t\":\"md\",\"x\":10,\"y\":10}\n"
-                                           "{\"t\":\"mu\"}\n{\"t\":\"kd\",\"k\":1}\n"
-                                           "{\"t\":\"ku\",\"k\":1}\n{\"t\":\"ku\",\"k\":" +
-                                           k + "}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n");
-    auto buttons = only(seen, Seen::button);
-    ASSERT_EQ(buttons.size(), 4u);
-    for (const Seen *held : {&buttons[0], &buttons[1]}) {
-      EXPECT_EQ(held->shift, c.shift);
-      EXPECT_EQ(held->control, c.control);
-      EXPECT_EQ(held->alt, c.alt);
-      EXPECT_EQ(held->logo, c.logo);
-    }
-    auto keys = only(seen, Seen::key);
-    ASSERT_GE(keys.size(), 3u);
-    const Seen &s = keys[1];  // the key left of D, after the modifier's own
-    EXPECT_EQ(s.code, KEY_S);
-    EXPECT_EQ(s.shift, c.shift);
-    EXPECT_EQ(s.logo, c.logo);
-    if (c.shift) {
-      EXPECT_EQ(s.text, "S");
-    }
-    // Released: the next click has no modifier.
-    EXPECT_FALSE(buttons[2].shift || buttons[2].control || buttons[2].alt || buttons[2].logo);
-  }
   expectCleanExit(*inputsynth);
 }
 
@@ -454,43 +334,6 @@ TEST_F(WaylandDesktop, ScrollPixelsArriveWithTheirWheelSteps) {
   expectCleanExit(*inputsynth);
 }
 
-TEST_F(WaylandDesktop, NothingStaysHeldWhateverTheEnd) {
-  enum class Ending { resetCommand, endOfInput, terminationSignal };
-  for (Ending ending : {Ending::resetCommand, Ending::endOfInput, Ending::terminationSignal}) {
-    SCOPED_TRACE(static_cast<int>(ending));
-    auto inputsynth = start();
-    EXPECT_EQ(send(*inputsynth,
-                   "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"kd\",\"k\":0}\n{\"t\":\"kd\",\"k\":55}\n"
-                   "{\"t\":\"md\",\"x\":50,\"y\":60,\"b\":0}\n{\"t\":\"md\",\"b\":1}\n"
-                   "{\"t\":\"txt\",\"s\":\"\u00e9\"}\n"),
-              kTrusted);
-    observer_->take();
-    EXPECT_EQ(observer_->keysHeld(), (std::set<uint32_t>{KEY_LEFTSHIFT, KEY_A, KEY_LEFTMETA}));
-    EXPECT_EQ(observer_->buttonsHeld(), (std::set<uint32_t>{BTN_LEFT, BTN_RIGHT}));
-
-    if (ending == Ending::resetCommand) {
-      EXPECT_EQ(send(*inputsynth, "{\"t\":\"reset\"}\n"), kTrusted);
-      observer_->take();
-      EXPECT_TRUE(observer_->keysHeld().empty());
-      EXPECT_TRUE(observer_->buttonsHeld().empty());
-      expectCleanExit(*inputsynth);
-    } else if (ending == Ending::endOfInput) {
-      expectCleanExit(*inputsynth);
-    } else {
-      inputsynth->signal(SIGTERM);
-      testproc::Outcome outcome = inputsynth->finish();
-      EXPECT_FALSE(outcome.exited);
-      EXPECT_EQ(outcome.status, SIGTERM);
-      EXPECT_EQ(outcome.err, "");
-    }
-    // The releases came as events of their own, before the devices went away.
-    observer_->take();
-    EXPECT_TRUE(observer_->keysHeld().empty());
-    EXPECT_TRUE(observer_->buttonsHeld().empty());
-    EXPECT_FALSE(observer_->seatHasDevices()) << "the virtual devices are gone";
-  }
-}
-
 TEST_F(WaylandDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
   auto inputsynth = start();
   EXPECT_EQ(send(*inputsynth, "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
@@ -517,7 +360,7 @@ TEST(WaylandNoCompositor, ServesUntrusted) {
                     "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":false}\n" + kUntrusted + "\n");
+  EXPECT_EQ(outcome.out, testproc::kReadyUntrusted + "\n" + kUntrusted + "\n");
   EXPECT_EQ(outcome.err, "");
 }
 

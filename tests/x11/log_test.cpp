@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "xvfb.h"
 
 namespace {
@@ -36,8 +37,7 @@ TEST(X11Log, SaysWhyAccessibilityIsFalse) {
                              "opened: events go nowhere"}}) {
     testproc::Outcome outcome = logged(c.display, "{\"t\":\"chk\"}\n");
     EXPECT_EQ(outcome.out,
-              "{\"t\":\"ready\",\"accessibility\":false}\n"
-              "{\"t\":\"status\",\"accessibility\":false}\n");
+              testproc::kReadyUntrusted + "\n" + testproc::kUntrusted + "\n");
     EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')).find(c.said), 0u)
         << (c.display ? c.display : "(unset)") << ": " << outcome.err;
     EXPECT_TRUE(outcome.exited && outcome.status == 0);
@@ -57,5 +57,5 @@ TEST(X11Log, NamesTheKeysTheDisplayLacks) {
             "inputsynth: line 2: \"ku\": key code 63 has no key on this desktop: nothing posted\n"
             "inputsynth: line 3: \"kd\": key code 10 has no key on this desktop: nothing posted\n"
             "inputsynth: line 4: \"ku\": key code 10 has no key on this desktop: nothing posted\n");
-  EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":true}\n");
+  EXPECT_EQ(outcome.out, testproc::kReady + "\n");
 }

@@ -19,6 +19,7 @@
 
 #include "../process/on_path.h"
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "keymap_changes.h"
 #include "sample_texts.h"
 #include "xvfb.h"
@@ -29,12 +30,13 @@
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+
 constexpr double kReplyLimit = 60;  // seconds
 constexpr auto kArrivalLimit = std::chrono::seconds(60);
 constexpr auto kStartLimit = std::chrono::seconds(20);
 
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
 
 // lateReader: the reader, behind the presses by 2 ms each and reading ahead, answering
 // pings.

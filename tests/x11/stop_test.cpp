@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "../process/child.h"
 #include "../process/ending_rows.h"
+#include "../process/replies.h"
+#include "../process/wait.h"
 #include "observer.h"
 #include "xvfb.h"
 
@@ -25,9 +28,10 @@
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+
 constexpr double kReplyLimit = 10;  // seconds
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
 constexpr unsigned kAnyButtonMask =
     Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
@@ -98,7 +102,10 @@ TEST_F(X11Stop, ASignalStopsLongTextAndGivesEverythingBack) {
   std::string lines;
   for (int i = 0; i < 12; ++i) lines += typing(lentText(4000));
   process->write(lines);
-  usleep(500 * 1000);  // well into the text
+  EXPECT_TRUE(testproc::waitUntil([&] {
+    observer_->take();
+    return observer_->text().size() >= 100;
+  })) << "the text never got under way";
   process->signal(SIGTERM);
   ASSERT_TRUE(process->wait(10)) << "the process did not end";
   EXPECT_FALSE(process->exited());
@@ -114,7 +121,12 @@ TEST_F(X11Stop, ASignalCutsTheWaitOfTheEndShort) {
   auto process = start();
   send(*process, typing(std::string(100000, 'a') + "\u263a"));
   process->closeInput();
-  usleep(1000 * 1000);
+  // Into the wait for the readers, a poll of the display's connections, where the wait
+  // for input is a select: the process has read the end of its input then.
+  EXPECT_TRUE(testproc::waitUntil([&] {
+    std::optional<std::string> channel = testproc::waitChannel(process->pid());
+    return process->ended() || !channel || *channel == "do_sys_poll";
+  })) << "the process never waited for the readers";
   if (process->ended()) GTEST_SKIP() << "the end of input no longer waits long enough to signal it";
   process->signal(SIGTERM);
   ASSERT_TRUE(process->wait(10)) << "the process did not end";

@@ -1,19 +1,15 @@
-// inputsynth against a private X server: what its commands do to the server's pointer
-// and keyboard, as an ordinary X client sees it.
+// inputsynth against a private X server: what is X's own beyond the behaviour table
+// (keys by their X names, monitors, the pointer moved by another client, a server gone).
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "observer.h"
 #include "platform/desktop/key_positions.h"
 #include "xvfb.h"
@@ -24,17 +20,15 @@
 
 namespace {
 
+using testproc::kReady;
+using testproc::kTrusted;
+using testproc::kUntrusted;
+
 using xtest::Seen;
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
 constexpr double kReplyLimit = 10;  // seconds
-constexpr unsigned kAnyButtonMask =
-    Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
-const std::string kUntrusted = R"({"t":"status","accessibility":false})";
 
 std::vector<Seen> only(const std::vector<Seen> &seen, Seen::Kind kind) {
   std::vector<Seen> kept;
@@ -90,103 +84,6 @@ class X11Desktop : public ::testing::Test {
   std::unique_ptr<xtest::Observer> observer_;
 };
 
-TEST_F(X11Desktop, MoveLandsWhereAsked) {
-  struct Case {
-    const char *line;
-    int x, y;
-  } cases[] = {
-      {R"({"t":"mv","x":300,"y":200})", 300, 200},
-      {R"({"t":"mv","x":10.4,"y":20.6})", 10, 21},  // to the nearest pixel
-      {R"({"t":"mv","x":0,"y":0})", 0, 0},
-      // The server keeps the pointer on its screen.
-      {R"({"t":"mv","x":5000,"y":-50})", kScreenWidth - 1, 0},
-  };
-  auto inputsynth = start();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.line);
-    auto seen = seenAfter(*inputsynth, std::string(c.line) + "\n");
-    xtest::PointerState pointer = observer_->pointer();
-    EXPECT_EQ(pointer.x, c.x);
-    EXPECT_EQ(pointer.y, c.y);
-    EXPECT_FALSE(only(seen, Seen::rawMotion).empty());
-  }
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(X11Desktop, DragMovesWithTheLeftButtonHeld) {
-  auto inputsynth = start();
-  auto seen = seenAfter(*inputsynth,
-                        "{\"t\":\"md\",\"x\":100,\"y\":100,\"b\":0}\n"
-                        "{\"t\":\"mv\",\"x\":150,\"y\":120}\n"
-                        "{\"t\":\"mv\",\"x\":200,\"y\":140}\n");
-  auto buttons = only(seen, Seen::button);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_TRUE(buttons[0].press);
-  EXPECT_EQ(buttons[0].detail, 1u);
-  EXPECT_EQ(buttons[0].x, 100);
-  EXPECT_EQ(buttons[0].y, 100);
-  auto motions = only(seen, Seen::motion);
-  ASSERT_FALSE(motions.empty());
-  EXPECT_EQ(motions.back().x, 200);
-  EXPECT_EQ(motions.back().y, 140);
-  EXPECT_TRUE(motions.back().state & Button1Mask);
-  EXPECT_EQ(observer_->pointer().mask & kAnyButtonMask, unsigned{Button1Mask});
-
-  seen = seenAfter(*inputsynth, "{\"t\":\"mu\",\"b\":0}\n");
-  buttons = only(seen, Seen::button);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_FALSE(buttons[0].press);
-  EXPECT_EQ(buttons[0].x, 200);
-  EXPECT_EQ(buttons[0].y, 140);
-  EXPECT_EQ(observer_->pointer().mask & kAnyButtonMask, 0u);
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(X11Desktop, DoubleClickArrivesAsTwoPressesInPlace) {
-  auto inputsynth = start();
-  auto seen = seenAfter(*inputsynth,
-                        "{\"t\":\"md\",\"x\":400,\"y\":300}\n{\"t\":\"mu\",\"x\":400,\"y\":300}\n"
-                        "{\"t\":\"md\",\"x\":400,\"y\":300}\n{\"t\":\"mu\",\"x\":400,\"y\":300}\n");
-  auto buttons = only(seen, Seen::button);
-  ASSERT_EQ(buttons.size(), 4u);
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    EXPECT_EQ(buttons[i].press, i % 2 == 0) << i;
-    EXPECT_EQ(buttons[i].detail, 1u);
-    EXPECT_EQ(buttons[i].x, 400);
-    EXPECT_EQ(buttons[i].y, 300);
-  }
-  // X clients count clicks themselves, from presses close in time with no motion
-  // between them: the pointer moves once, before the first press.
-  size_t firstPress = 0;
-  while (seen[firstPress].kind != Seen::button) ++firstPress;
-  EXPECT_TRUE(only(std::vector<Seen>(seen.begin() + static_cast<long>(firstPress), seen.end()),
-                   Seen::motion)
-                  .empty());
-  EXPECT_LT(buttons[2].time - buttons[0].time, 500u);
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(X11Desktop, ButtonIndicesPressTheirXButtons) {
-  struct Case {
-    int index;
-    unsigned xButton;
-  } cases[] = {{0, 1}, {1, 3}, {2, 2}, {7, 1}, {-3, 1}};
-  auto inputsynth = start();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.index);
-    std::string b = std::to_string(c.index);
-    auto seen =
-        seenAfter(*inputsynth, "{\"t\":\"md\",\"b\":" + b + "}\n{\"t\":\"mu\",\"b\":" + b + "}\n");
-    auto buttons = only(seen, Seen::rawButton);
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_TRUE(buttons[0].press);
-    EXPECT_FALSE(buttons[1].press);
-    EXPECT_EQ(buttons[0].detail, c.xButton);
-    EXPECT_EQ(buttons[1].detail, c.xButton);
-  }
-  expectCleanExit(*inputsynth);
-}
-
 // Between commands the pointer may be moved by someone else: a press without a point
 // is where the pointer is now, and one with a point goes there even if inputsynth
 // last found the pointer at that very point.
@@ -217,37 +114,6 @@ TEST_F(X11Desktop, PressesFindThePointerThatAnotherClientMoved) {
     EXPECT_EQ(buttons[0].x, step.x);
     EXPECT_EQ(buttons[0].y, step.y);
     EXPECT_EQ(only(seen, Seen::rawMotion).empty(), !step.moves);
-  }
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(X11Desktop, HeldModifierShowsInTheButtonEventState) {
-  struct Case {
-    int key;
-    unsigned mask;
-  } cases[] = {
-      {56, ShiftMask},   {60, ShiftMask},    // Shift, right Shift
-      {59, ControlMask}, {62, ControlMask},  // Control, right Control
-      {58, Mod1Mask},    {61, Mod1Mask},     // Option is Alt
-      {55, Mod4Mask},    {54, Mod4Mask},     // Command is Super
-  };
-  auto inputsynth = start();
-  for (const Case &c : cases) {
-    std::string k = std::to_string(c.key);
-    SCOPED_TRACE(k);
-    auto seen = seenAfter(*inputsynth, "{\"t\":\"kd\",\"k\":" + k +
-                                           "}\n{\"t\":\"md\",\"x\":50,\"y\":50}\n"
-                                           "{\"t\":\"mu\",\"x\":50,\"y\":50}\n");
-    auto buttons = only(seen, Seen::button);
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].state & 0xff, c.mask);
-
-    seen = seenAfter(*inputsynth, "{\"t\":\"ku\",\"k\":" + k +
-                                      "}\n{\"t\":\"md\",\"x\":50,\"y\":50}\n"
-                                      "{\"t\":\"mu\",\"x\":50,\"y\":50}\n");
-    buttons = only(seen, Seen::button);
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].state & 0xff, 0u) << "released";
   }
   expectCleanExit(*inputsynth);
 }
@@ -339,67 +205,6 @@ TEST_F(X11Desktop, EveryKeyOfTheTableIsOnTheServer) {
   expectCleanExit(*inputsynth);
 }
 
-TEST_F(X11Desktop, TextArrivesAsTypedThroughTheInputMethod) {
-  std::vector<unsigned long> keymapBefore = observer_->keymap();
-  auto inputsynth = start();
-  struct Case {
-    const char *lines;
-    const char *text;
-  } cases[] = {
-      {R"({"t":"txt","s":"h\u00e9llo \u0436\u0443\u043a \u20ac\ud83d\ude00"})", "héllo жук €😀"},
-      // 19 units and an emoji: its surrogate pair is split between two chunks.
-      {R"({"t":"txt","s":"aaaaaaaaaaaaaaaaaaa\ud83d\ude00b"})", "aaaaaaaaaaaaaaaaaaa😀b"},
-      // Text is typed as it is, whatever modifiers are held.
-      {"{\"t\":\"kd\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"\u00e9x\"}\n{\"t\":\"ku\",\"k\":56}", "éx"},
-      {R"({"t":"txt","s":""})", ""},
-      // Line breaks type Return (which reads as CR), tabs Tab; other control
-      // characters nothing.
-      {R"({"t":"txt","s":"a\tb\n\u0001c\r"})", "a\tb\rc\r"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.text);
-    size_t before = observer_->text().size();
-    seenAfter(*inputsynth, std::string(c.lines) + "\n");
-    EXPECT_EQ(observer_->text().substr(before), c.text);
-  }
-  EXPECT_TRUE(observer_->keysDown().empty());
-  expectCleanExit(*inputsynth);
-  // The keycodes lent to the text carry nothing again once inputsynth is gone.
-  EXPECT_EQ(observer_->keymap(), keymapBefore);
-}
-
-TEST_F(X11Desktop, ScrollPixelsBecomeWheelClicksWithTheRestCarried) {
-  struct Step {
-    const char *line;
-    std::map<unsigned, int> clicks;  // X button: presses
-  } steps[] = {
-      {R"({"t":"wh","dy":120})", {{4, 2}}},  // positive scrolls up; 20 carried
-      {R"({"t":"wh","dy":30})", {{4, 1}}},   // 20 + 30
-      {R"({"t":"wh","dy":-49})", {}},        // carries -49
-      {R"({"t":"wh","dy":-1})", {{5, 1}}},   // down
-      {R"({"t":"wh","dx":60})", {{6, 1}}},   // positive scrolls left; 10 carried
-      {R"({"t":"wh","dx":-70})", {{7, 1}}},  // right; -10 carried
-      {R"({"t":"wh","dx":-40,"dy":-150})", {{5, 3}, {7, 1}}},
-      {R"({"t":"wh","dx":0.9,"dy":49.9})", {}},  // fractions are dropped
-  };
-  auto inputsynth = start();
-  for (const Step &step : steps) {
-    SCOPED_TRACE(step.line);
-    std::map<unsigned, int> presses;
-    int releases = 0;
-    for (const Seen &s :
-         only(seenAfter(*inputsynth, std::string(step.line) + "\n"), Seen::button)) {
-      if (s.press) ++presses[s.detail];
-      if (!s.press) ++releases;
-    }
-    EXPECT_EQ(presses, step.clicks);
-    int total = 0;
-    for (auto &[button, count] : presses) total += count;
-    EXPECT_EQ(releases, total);
-  }
-  expectCleanExit(*inputsynth);
-}
-
 TEST_F(X11Desktop, RelativeMoveIsClampedToTheUnionOfTheMonitors) {
   struct Step {
     const char *line;
@@ -430,50 +235,6 @@ TEST_F(X11Desktop, RelativeMoveIsClampedToTheUnionOfTheMonitors) {
   expectCleanExit(*inputsynth);
 }
 
-TEST_F(X11Desktop, NothingStaysHeldWhateverTheEnd) {
-  enum class Ending { resetCommand, endOfInput, terminationSignal };
-  for (Ending ending : {Ending::resetCommand, Ending::endOfInput, Ending::terminationSignal}) {
-    SCOPED_TRACE(static_cast<int>(ending));
-    std::vector<unsigned long> keymapBefore = observer_->keymap();
-    auto inputsynth = start();
-    EXPECT_EQ(send(*inputsynth,
-                   "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"kd\",\"k\":0}\n{\"t\":\"kd\",\"k\":55}\n"
-                   "{\"t\":\"md\",\"x\":50,\"y\":60,\"b\":0}\n{\"t\":\"md\",\"b\":1}\n"
-                   "{\"t\":\"txt\",\"s\":\"\u00e9\"}\n"),
-              kTrusted);
-    EXPECT_NE(observer_->keymap(), keymapBefore) << "a keycode lent to the text";
-    std::vector<unsigned> held{observer_->keycodeNamed("AC01"), observer_->keycodeNamed("LFSH"),
-                               observer_->keycodeNamed("LWIN")};
-    std::sort(held.begin(), held.end());
-    EXPECT_EQ(observer_->keysDown(), held);
-    EXPECT_EQ(observer_->pointer().mask & kAnyButtonMask, unsigned{Button1Mask | Button3Mask});
-
-    if (ending == Ending::resetCommand) {
-      EXPECT_EQ(send(*inputsynth, "{\"t\":\"reset\"}\n"), kTrusted);
-      EXPECT_TRUE(observer_->keysDown().empty());
-      EXPECT_EQ(observer_->pointer().mask & kAnyButtonMask, 0u);
-      expectCleanExit(*inputsynth);
-    } else if (ending == Ending::endOfInput) {
-      expectCleanExit(*inputsynth);
-    } else {
-      inputsynth->signal(SIGTERM);
-      // Its input stays open until the release shows, so the signal alone ends it.
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!observer_->keysDown().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      testproc::Outcome outcome = inputsynth->finish();
-      EXPECT_FALSE(outcome.exited);
-      EXPECT_EQ(outcome.status, SIGTERM);
-      EXPECT_EQ(outcome.err, "");
-    }
-    EXPECT_TRUE(observer_->keysDown().empty());
-    EXPECT_EQ(observer_->pointer().mask & kAnyButtonMask, 0u);
-    EXPECT_EQ(observer_->keymap(), keymapBefore) << "the lent keycode given back";
-    observer_->take();
-  }
-}
-
 TEST_F(X11Desktop, ServesOnUntrustedWhenTheServerGoesAway) {
   auto inputsynth = start();
   EXPECT_EQ(send(*inputsynth, "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
@@ -498,7 +259,7 @@ TEST(X11NoDisplay, ServesUntrusted) {
                     "{\"t\":\"wh\",\"dy\":100}\n{\"t\":\"chk\"}\n");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "{\"t\":\"ready\",\"accessibility\":false}\n" + kUntrusted + "\n");
+  EXPECT_EQ(outcome.out, testproc::kReadyUntrusted + "\n" + kUntrusted + "\n");
   EXPECT_EQ(outcome.err, "");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "process/replies.h"
 #include "windows/wine/fixture.h"
 
 namespace {
@@ -96,14 +97,14 @@ class Terminal {
 
 TEST_F(WineTest, ConsoleInputIsReadAsTypedAndItsCtrlCEventReleasesWhatIsHeld) {
   Terminal console(wine::desktop().command("inputsynth.exe"));
-  ASSERT_TRUE(console.shows(R"({"t":"ready","accessibility":true})"));
+  ASSERT_TRUE(console.shows(testproc::kReady));
   console.type(R"({"t":"kd","k":56})"
                "\r");
   console.type(R"({"t":"txt","s":"Gé 😀 мир"})"
                "\r");
   console.type(R"({"t":"chk"})"
                "\r");
-  ASSERT_TRUE(console.shows(R"({"t":"status","accessibility":true})")) << console.screen();
+  ASSERT_TRUE(console.shows(testproc::kTrusted)) << console.screen();
   EXPECT_TRUE(sawInOrder({"key down 160 42 0 1", "char 71", "char 233", "char 32", "char 55357",
                           "char 56832", "char 32", "char 1084", "char 1080", "char 1088"}));
   EXPECT_EQ(held(), "held 160");

@@ -1,11 +1,11 @@
 // inputsynth.exe on a Windows desktop (Wine), watched by low-level hooks and a focused
-// window: what a Windows program receives from each command.
-#include <signal.h>
-
+// window: what is Windows' own beyond the behaviour table (the pipes' line ends, scan
+// codes, wheel units, the window's view of the buttons).
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "process/replies.h"
 #include "windows/wine/fixture.h"
 
 namespace {
@@ -26,36 +26,15 @@ std::vector<std::string> keyLines(int vk, int scan, int extended) {
 
 TEST_F(WineTest, ReadyAndStatusLinesOverAPipeWithCrLfAndALastLineWithoutLf) {
   auto inputsynth = startInputsynth();
-  EXPECT_EQ(ready_, R"({"t":"ready","accessibility":true})");
+  EXPECT_EQ(ready_, testproc::kReady);
   inputsynth->write("{\"t\":\"chk\"}\r\n" + mv(10, 20));
   bool ok = false;
-  EXPECT_EQ(inputsynth->readLine(30, ok), R"({"t":"status","accessibility":true})");
+  EXPECT_EQ(inputsynth->readLine(30, ok), testproc::kTrusted);
   testproc::Outcome outcome = inputsynth->finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "") << "nothing after the status line";
   EXPECT_TRUE(sawInOrder({"move 10 20 1"}));
-}
-
-TEST_F(WineTest, MovesLandOnTheirPixelAndRelativeMovesStopAtTheDesktopEdges) {
-  ASSERT_TRUE(drive({
-      mv(1, 1), mv(1279, 799), mv(0, 0), mv(333, 777), mv(1000, 3),
-      R"({"t":"mv","x":641.4,"y":398.6})",             // to the nearest pixel
-      R"({"t":"rm","dx":5000,"dy":-5000})",            // the top right corner
-      R"({"t":"rm","dx":-5000,"dy":5000})",            // the bottom left corner
-      mv(100, 100), R"({"t":"rm","dx":10,"dy":-10})",  // from where the cursor is
-      mv(5000, 5000),                                  // off the desktop: its corner
-  }));
-  EXPECT_TRUE(sawInOrder({"move 1 1 1", "move 1279 799 1", "move 0 0 1", "move 333 777 1",
-                          "move 1000 3 1", "move 641 399 1", "move 1279 0 1", "move 0 799 1",
-                          "move 100 100 1", "move 110 90 1", "move 1279 799 1"}));
-}
-
-TEST_F(WineTest, DragPressesMovesAndReleasesTheLeftButton) {
-  ASSERT_TRUE(drive({mv(200, 200), R"({"t":"md","b":0})", mv(250, 220),
-                     R"({"t":"rm","dx":50,"dy":30})", R"({"t":"mu","b":0})"}));
-  EXPECT_TRUE(sawInOrder({"move 200 200 1", "down left 200 200 1", "move 250 220 1",
-                          "move 300 250 1", "up left 300 250 1"}));
 }
 
 TEST_F(WineTest, RightAndMiddleClicksAndShiftOnAClick) {
@@ -134,35 +113,4 @@ TEST_F(WineTest, WheelsInWheelUnitsWithTheRestCarried) {
   }));
   EXPECT_TRUE(sawInOrder({"wheel 240 1", "wheel -60 1", "hwheel 60 1", "hwheel -120 1", "wheel 2 1",
                           "wheel 2 1", "wheel 3 1", "wheel 2 1", "wheel 3 1"}));
-}
-
-TEST_F(WineTest, NothingHeldAfterTheEndOfInput) {
-  auto inputsynth = startInputsynth();
-  send(*inputsynth, {mv(500, 500), R"({"t":"kd","k":56})", R"({"t":"kd","k":0})",
-                     R"({"t":"md","b":0})", R"({"t":"md","b":1})", R"({"t":"md","b":2})"});
-  EXPECT_EQ(held(), "held 1 2 4 65 160");
-  testproc::Outcome outcome = inputsynth->finish();
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 0);
-  // Each once, in whatever order the release visits them.
-  for (const char *release : {"up left 500 500 1", "up right 500 500 1", "up middle 500 500 1",
-                              "key up 65 30 0 1", "key up 160 42 0 1"}) {
-    EXPECT_TRUE(sawInOrder({release}));
-  }
-  EXPECT_EQ(held(), "held");
-}
-
-TEST_F(WineTest, NothingHeldAfterTheControllerEndsItWithCtrlC) {
-  auto inputsynth = startInputsynth();
-  send(*inputsynth,
-       {mv(500, 500), R"({"t":"kd","k":58})", R"({"t":"kd","k":0})", R"({"t":"md","b":1})"});
-  EXPECT_EQ(held(), "held 2 65 164");
-  // Wine delivers SIGINT to a Windows program as the console's Ctrl+C event.
-  inputsynth->signal(SIGINT);
-  // Seen before its input is closed, so the release comes from the control event.
-  EXPECT_TRUE(sawInOrder({"up right 500 500 1", "key up 65 30 0 1", "key up 164 56 0 1"}));
-  testproc::Outcome outcome = inputsynth->finish();
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 0xC000013A & 0xff) << "STATUS_CONTROL_C_EXIT, as Windows reports it";
-  EXPECT_EQ(held(), "held");
 }

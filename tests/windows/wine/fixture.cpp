@@ -1,4 +1,5 @@
 // The Wine test fixture: one observer per test, so its log starts empty.
+#include "process/replies.h"
 #include "windows/wine/fixture.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void WineTest::send(testproc::Process &inputsynth, const std::vector<std::string
   inputsynth.write(input + "{\"t\":\"chk\"}\n");
   bool ok = false;
   std::string reply = inputsynth.readLine(30, ok);
-  EXPECT_EQ(reply, R"({"t":"status","accessibility":true})");
+  EXPECT_EQ(reply, testproc::kTrusted);
 }
 
 bool WineTest::drive(const std::vector<std::string> &lines) {

@@ -15,6 +15,7 @@
 
 #include "json/writer.h"
 #include "process/process.h"
+#include "process/replies.h"
 #include "windows/wine/wine.h"
 
 namespace {
@@ -103,7 +104,7 @@ class EditorUnderTest {
     inputsynth.write(input + "{\"t\":\"chk\"}\n");
     std::string reply = inputsynth.readLine(60, ok);
     testproc::Outcome outcome = inputsynth.finish();
-    if (reply == R"({"t":"status","accessibility":true})" && outcome.exited && outcome.status == 0)
+    if (reply == testproc::kTrusted && outcome.exited && outcome.status == 0)
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "inputsynth replied \"" << reply << "\" and ended "

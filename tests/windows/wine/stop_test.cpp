@@ -1,7 +1,6 @@
 // inputsynth.exe ended by the console's Ctrl+C event while long text is being typed:
 // the text stops at its next piece instead of running through every line read.
 #include <signal.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -34,8 +33,9 @@ TEST_F(WineStop, ACtrlCEventStopsLongTextAndReleasesWhatIsHeld) {
     work += "{\"t\":\"txt\",\"s\":\"" + std::string(perLine, 'x') + "\"}\n";
   }
   inputsynth->write(work);
-  usleep(500 * 1000);  // well into the text
-  size_t before = charsSeen(watch([] { return false; }, 0.1));
+  // Well into the text.
+  size_t before = charsSeen(watch([&] { return charsSeen(seen_) >= 100; }));
+  EXPECT_GE(before, 100u) << "the text never got under way";
   // Wine delivers SIGINT to a Windows program as the console's Ctrl+C event.
   inputsynth->signal(SIGINT);
   testproc::Outcome outcome = inputsynth->finish();
