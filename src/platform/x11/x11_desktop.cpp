@@ -15,6 +15,7 @@
 #include "platform/stopping.h"
 #include "platform/x11/key_names.h"
 #include "platform/x11/lent_record.h"
+#include "platform/x11/refusals.h"
 #include "platform/x11/send.h"
 #include "platform/x11/text.h"
 #include "platform/x11/wheel.h"
@@ -80,9 +81,6 @@ namespace {
 
 using Server = X11Desktop::Server;
 
-// A refused request changes nothing, and nothing of ours reports anything.
-int ignoreError(Display *, XErrorEvent *) { return 0; }
-int quietIOError(Display *) { return 0; }
 // Instead of Xlib's exit: the program serves on with its events going nowhere.
 void connectionLost(Display *, void *server) { static_cast<Server *>(server)->lost = true; }
 
@@ -162,8 +160,7 @@ void clickWheel(Server &server, int64_t clicks, unsigned int positive, unsigned 
 }  // namespace
 
 X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Server>()) {
-  XSetErrorHandler(ignoreError);
-  XSetIOErrorHandler(quietIOError);
+  handleErrorsQuietly();
   Server &server = *server_;
   server.display = XOpenDisplay(displayName);
   if (server.display == nullptr) {
@@ -174,6 +171,7 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
     return;
   }
   XSetIOErrorExitHandler(server.display, connectionLost, &server);
+  watchRefusals(server.display);
   server.root = DefaultRootWindow(server.display);
   int event = 0, error = 0, major = 0, minor = 0;
   server.hasXTest = XTestQueryExtension(server.display, &event, &error, &major, &minor) != 0;
@@ -201,6 +199,7 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
 }
 
 X11Desktop::~X11Desktop() {
+  if (server_->display != nullptr) unwatchRefusals(server_->display);
   if (server_->live()) XCloseDisplay(server_->display);
 }
 
@@ -271,8 +270,7 @@ void X11Desktop::text(std::u16string_view units) {
 void X11Desktop::wheel(int32_t vertical, int32_t horizontal) {
   Server &server = *server_;
   clickWheel(server, wheelClicks(server.carriedVertical, vertical), kXWheelUp, kXWheelDown);
-  clickWheel(server, wheelClicks(server.carriedHorizontal, horizontal), kXWheelLeft,
-             kXWheelRight);
+  clickWheel(server, wheelClicks(server.carriedHorizontal, horizontal), kXWheelLeft, kXWheelRight);
 }
 
 void X11Desktop::flush() {
