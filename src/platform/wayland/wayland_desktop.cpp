@@ -322,8 +322,8 @@ void WaylandDesktop::finish() {
   // Taking the devices away releases nothing by itself on every compositor.
   uint32_t time = now();
   releaseKeys(compositor.keyboard, time);
-  for (uint32_t button : compositor.buttonsHeld) {
-    zwlr_virtual_pointer_v1_button(compositor.pointer, time, button,
+  for (uint32_t held : compositor.buttonsHeld) {
+    zwlr_virtual_pointer_v1_button(compositor.pointer, time, held,
                                    WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(compositor.pointer);
   }

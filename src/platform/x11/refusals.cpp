@@ -37,7 +37,7 @@ std::vector<Watched> &watched() {
   return connections;
 }
 
-Watched *find(Display *display) {
+Watched *find(const Display *display) {
   for (Watched &connection : watched()) {
     if (connection.display == display) return &connection;
   }
