@@ -215,7 +215,7 @@ const std::vector<CGRect> &outputsNow(Compositor &compositor) {
   return compositor.displays;
 }
 
-void moveTo(Compositor &compositor, CGPoint location, bool onlyIfElsewhere) {
+void movePointer(Compositor &compositor, CGPoint location, bool onlyIfElsewhere) {
   auto box = layoutBox(outputsNow(compositor));
   if (!box) return;
   auto point = absolutePoint(*box, location);
@@ -231,76 +231,16 @@ void moveTo(Compositor &compositor, CGPoint location, bool onlyIfElsewhere) {
   compositor.lastBox = *box;
 }
 
-uint32_t evdevButton(CGMouseButton button) {
+uint32_t evdevButton(PointerButton button) {
   switch (button) {
-    case kCGMouseButtonRight:
+    case PointerButton::right:
       return BTN_RIGHT;
-    case kCGMouseButtonCenter:
+    case PointerButton::middle:
       return BTN_MIDDLE;
-    default:
-      return BTN_LEFT;
+    case PointerButton::left:
+      break;
   }
-}
-
-// A press or release happens where the event says: the pointer goes there first,
-// unless this process put it there already.
-void pressAt(Compositor &compositor, const EventData &event, bool down) {
-  moveTo(compositor, event.location, true);
-  uint32_t button = evdevButton(event.button);
-  zwlr_virtual_pointer_v1_button(
-      compositor.pointer, now(), button,
-      down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
-  zwlr_virtual_pointer_v1_frame(compositor.pointer);
-  auto &held = compositor.buttonsHeld;
-  auto at = std::find(held.begin(), held.end(), button);
-  if (down && at == held.end()) held.push_back(button);
-  if (!down && at != held.end()) held.erase(at);
-}
-
-void postMouse(Compositor &compositor, const EventData &event) {
-  compositor.lastLocation = event.location;
-  switch (event.type) {
-    case kCGEventMouseMoved:
-    case kCGEventLeftMouseDragged:
-    case kCGEventRightMouseDragged:
-    case kCGEventOtherMouseDragged:
-      moveTo(compositor, event.location, false);
-      return;
-    case kCGEventLeftMouseDown:
-    case kCGEventRightMouseDown:
-    case kCGEventOtherMouseDown:
-      pressAt(compositor, event, true);
-      return;
-    case kCGEventLeftMouseUp:
-    case kCGEventRightMouseUp:
-    case kCGEventOtherMouseUp:
-      pressAt(compositor, event, false);
-      return;
-    default:
-      return;
-  }
-}
-
-// Key-down, key-up and the flags-changed events of modifier keys alike: the event
-// knows whether it was created as a press.
-void postKey(Compositor &compositor, const EventData &event) {
-  uint16_t code = evdevKey(event.keyCode);
-  if (code == KEY_RESERVED) {
-    diagnostics::noteNoKey(event.keyCode);
-    return;
-  }
-  pressKey(compositor.keyboard, now(), code, event.keyDown);
-}
-
-// The text comes with the press; its release carries the same text and types nothing.
-void postText(Compositor &compositor, const EventData &event) {
-  if (!event.keyDown) return;
-  std::vector<uint32_t> keysyms;
-  for (char32_t codePoint : decodeUtf16(compositor.pendingHigh, event.units)) {
-    if (unsigned long keysym = keysymFor(codePoint))
-      keysyms.push_back(static_cast<uint32_t>(keysym));
-  }
-  if (!keysyms.empty()) typeKeysyms(compositor.keyboard, now(), keysyms);
+  return BTN_LEFT;
 }
 
 void scrollAxis(Compositor &compositor, uint32_t time, wl_pointer_axis axis, AxisMotion motion) {
@@ -311,19 +251,6 @@ void scrollAxis(Compositor &compositor, uint32_t time, wl_pointer_axis axis, Axi
   } else {
     zwlr_virtual_pointer_v1_axis(compositor.pointer, time, axis, amount);
   }
-}
-
-// The platform's first wheel is vertical, its second horizontal.
-void postScroll(Compositor &compositor, const EventData &event) {
-  AxisMotion vertical = axisMotion(compositor.carriedVertical, event.wheels[0]);
-  AxisMotion horizontal{0, 0};
-  if (event.wheelCount >= 2) horizontal = axisMotion(compositor.carriedHorizontal, event.wheels[1]);
-  if (vertical.pixels == 0 && horizontal.pixels == 0) return;
-  uint32_t time = now();
-  zwlr_virtual_pointer_v1_axis_source(compositor.pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
-  scrollAxis(compositor, time, WL_POINTER_AXIS_VERTICAL_SCROLL, vertical);
-  scrollAxis(compositor, time, WL_POINTER_AXIS_HORIZONTAL_SCROLL, horizontal);
-  zwlr_virtual_pointer_v1_frame(compositor.pointer);
 }
 
 }  // namespace
@@ -395,8 +322,8 @@ void WaylandDesktop::finish() {
   // Taking the devices away releases nothing by itself on every compositor.
   uint32_t time = now();
   releaseKeys(compositor.keyboard, time);
-  for (uint32_t button : compositor.buttonsHeld) {
-    zwlr_virtual_pointer_v1_button(compositor.pointer, time, button,
+  for (uint32_t held : compositor.buttonsHeld) {
+    zwlr_virtual_pointer_v1_button(compositor.pointer, time, held,
                                    WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(compositor.pointer);
   }
@@ -409,36 +336,65 @@ void WaylandDesktop::finish() {
 // query: the cursor read is where this process put the pointer last, no failure.
 bool WaylandDesktop::creates(Creation) { return true; }
 
-// The compositor merges the held keys' modifier state into its events itself.
-CGEventFlags WaylandDesktop::creationFlags() { return 0; }
-
 CGPoint WaylandDesktop::cursorLocation() { return compositor_->lastLocation; }
 
-void WaylandDesktop::post(const EventData &event) {
-  Compositor &compositor = *compositor_;
-  if (compositor.usable()) {
-    switch (event.kind) {
-      case EventKind::mouse:
-        postMouse(compositor, event);
-        break;
-      case EventKind::keyboard:
-        if (event.hasUnits) {
-          postText(compositor, event);
-        } else {
-          postKey(compositor, event);
-        }
-        break;
-      case EventKind::scroll:
-        postScroll(compositor, event);
-        break;
-      case EventKind::empty:
-        break;
-    }
-    send(compositor);
-  }
-  // What activeDisplays() read was for this event only.
-  compositor.displaysKnown = false;
+bool WaylandDesktop::takesEvents() { return compositor_->usable(); }
+
+void WaylandDesktop::moveTo(CGPoint location) {
+  compositor_->lastLocation = location;
+  movePointer(*compositor_, location, false);
 }
+
+// The pointer goes there unless this process put it there already.
+void WaylandDesktop::button(PointerButton button, CGPoint location, bool down) {
+  Compositor &compositor = *compositor_;
+  compositor.lastLocation = location;
+  movePointer(compositor, location, true);
+  uint32_t code = evdevButton(button);
+  zwlr_virtual_pointer_v1_button(
+      compositor.pointer, now(), code,
+      down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+  zwlr_virtual_pointer_v1_frame(compositor.pointer);
+  auto &held = compositor.buttonsHeld;
+  auto at = std::find(held.begin(), held.end(), code);
+  if (down && at == held.end()) held.push_back(code);
+  if (!down && at != held.end()) held.erase(at);
+}
+
+void WaylandDesktop::key(CGKeyCode keyCode, bool down) {
+  uint16_t code = evdevKey(keyCode);
+  if (code == KEY_RESERVED) {
+    diagnostics::noteNoKey(keyCode);
+    return;
+  }
+  pressKey(compositor_->keyboard, now(), code, down);
+}
+
+void WaylandDesktop::text(std::u16string_view units) {
+  Compositor &compositor = *compositor_;
+  std::vector<uint32_t> keysyms;
+  for (char32_t codePoint : decodeUtf16(compositor.pendingHigh, units)) {
+    if (unsigned long keysym = keysymFor(codePoint))
+      keysyms.push_back(static_cast<uint32_t>(keysym));
+  }
+  if (!keysyms.empty()) typeKeysyms(compositor.keyboard, now(), keysyms);
+}
+
+void WaylandDesktop::wheel(int32_t verticalPixels, int32_t horizontalPixels) {
+  Compositor &compositor = *compositor_;
+  AxisMotion vertical = axisMotion(compositor.carriedVertical, verticalPixels);
+  AxisMotion horizontal = axisMotion(compositor.carriedHorizontal, horizontalPixels);
+  if (vertical.pixels == 0 && horizontal.pixels == 0) return;
+  uint32_t time = now();
+  zwlr_virtual_pointer_v1_axis_source(compositor.pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+  scrollAxis(compositor, time, WL_POINTER_AXIS_VERTICAL_SCROLL, vertical);
+  scrollAxis(compositor, time, WL_POINTER_AXIS_HORIZONTAL_SCROLL, horizontal);
+  zwlr_virtual_pointer_v1_frame(compositor.pointer);
+}
+
+void WaylandDesktop::flush() { send(*compositor_); }
+
+void WaylandDesktop::forgetReadings() { compositor_->displaysKnown = false; }
 
 const std::vector<CGRect> &WaylandDesktop::activeDisplays() {
   Compositor &compositor = *compositor_;
@@ -458,11 +414,6 @@ bool WaylandDesktop::accessibilityTrusted(bool) {
   send(compositor);
   roundTrip(compositor);
   return compositor.usable();
-}
-
-double WaylandDesktop::wallClock() {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(since).count();
 }
 
 }  // namespace platform::wayland

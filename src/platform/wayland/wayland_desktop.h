@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/real_desktop.h"
 
 namespace platform::wayland {
 
-class WaylandDesktop final : public Desktop {
+class WaylandDesktop final : public RealDesktop {
  public:
   // Connects to the compositor by name; null is libwayland's default
   // (WAYLAND_DISPLAY). Without a compositor that offers both virtual devices the
@@ -31,16 +31,22 @@ class WaylandDesktop final : public Desktop {
   void finish() override;
 
   bool creates(Creation kind) override;
-  CGEventFlags creationFlags() override;
   CGPoint cursorLocation() override;
-  void post(const EventData &event) override;
   const std::vector<CGRect> &activeDisplays() override;
   bool accessibilityTrusted(bool prompt) override;
-  double wallClock() override;
 
   struct Compositor;
 
  private:
+  bool takesEvents() override;
+  void moveTo(CGPoint location) override;
+  void button(PointerButton button, CGPoint location, bool down) override;
+  void key(CGKeyCode keyCode, bool down) override;
+  void text(std::u16string_view units) override;
+  void wheel(int32_t vertical, int32_t horizontal) override;
+  void flush() override;
+  void forgetReadings() override;
+
   std::unique_ptr<Compositor> compositor_;
 };
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -150,48 +149,12 @@ INPUT moveInput(Session &session, CGPoint location, DWORD extra) {
 
 // The system's left button is the physical one: with the buttons swapped in the
 // settings it is the secondary button. The platform's left button is the primary one.
-DWORD buttonFlag(CGMouseButton button, bool down) {
+DWORD buttonFlag(PointerButton button, bool down) {
   bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
-  if (button == kCGMouseButtonCenter) return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
-  bool right = (button == kCGMouseButtonRight) != swapped;
+  if (button == PointerButton::middle) return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+  bool right = (button == PointerButton::right) != swapped;
   if (right) return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
   return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-}
-
-// A press or release happens where the event says: the pointer goes there with it,
-// unless it is there already (a redundant move would reach clients as one).
-void pressAt(Session &session, const EventData &event, bool down) {
-  DWORD button = buttonFlag(event.button, down);
-  POINT cursor = session.cursor;
-  bool known = session.cursorKnown || GetCursorPos(&cursor);
-  bool there =
-      known && cursor.x == toPixel(event.location.x) && cursor.y == toPixel(event.location.y);
-  session.inputs.push_back(there ? mouseInput(button) : moveInput(session, event.location, button));
-  session.send();
-}
-
-void postMouse(Session &session, const EventData &event) {
-  switch (event.type) {
-    case kCGEventMouseMoved:
-    case kCGEventLeftMouseDragged:
-    case kCGEventRightMouseDragged:
-    case kCGEventOtherMouseDragged:
-      session.inputs.push_back(moveInput(session, event.location, 0));
-      session.send();
-      return;
-    case kCGEventLeftMouseDown:
-    case kCGEventRightMouseDown:
-    case kCGEventOtherMouseDown:
-      pressAt(session, event, true);
-      return;
-    case kCGEventLeftMouseUp:
-    case kCGEventRightMouseUp:
-    case kCGEventOtherMouseUp:
-      pressAt(session, event, false);
-      return;
-    default:
-      return;
-  }
 }
 
 // A key that is not a modifier went down: no held key is bare any more.
@@ -207,30 +170,27 @@ void chordHeldKeys(Session &session) {
   pressedOtherKey(session);
 }
 
-// Key-down, key-up and the flags-changed events of modifier keys alike: the event
-// knows whether it was created as a press. Held modifiers then ride on later input
-// through the system's own key state.
+// Held modifiers ride on later input through the system's own key state.
 //
 // An Alt or Windows key that a text lifted and pressed again, released with nothing
 // pressed since, would reach the system as a tap of that key alone and open a menu
 // that the controller never asked for: the release ends a chord instead. A tap that
 // the controller makes itself, with nothing between the press and the release, stays
 // a tap.
-void postKey(Session &session, const EventData &event) {
-  WindowsKey key = keyFor(event.keyCode);
+void pressKey(Session &session, CGKeyCode keyCode, bool down) {
+  WindowsKey key = keyFor(keyCode);
   if (key.scan == 0) return;
   auto found = std::find_if(session.held.begin(), session.held.end(),
                             [&](const HeldKey &held) { return held.key == key; });
   WORD virtualKey = found != session.held.end() ? found->virtualKey : virtualKeyFor(key);
-  if (event.keyDown) {
+  if (down) {
     if (!isModifier(key)) pressedOtherKey(session);
     if (found == session.held.end()) session.held.push_back({key, virtualKey});
   } else if (found != session.held.end()) {
     if (opensMenu(key) && found->bare && found->liftedForText) chordHeldKeys(session);
     session.held.erase(found);
   }
-  session.inputs.push_back(keyInput(key, virtualKey, event.keyDown));
-  session.send();
+  session.inputs.push_back(keyInput(key, virtualKey, down));
 }
 
 void typeKey(Session &session, WindowsKey key) {
@@ -257,9 +217,7 @@ void typeUnits(Session &session, std::u16string_view units) {
 
 // Held modifiers add nothing to text: ours go up around it and down again after it,
 // each lift and press ending a chord where a bare Alt or Windows key would make a tap.
-// The text comes with the press; its release carries the same text and types nothing.
-void postText(Session &session, const EventData &event) {
-  if (!event.keyDown) return;
+void typeText(Session &session, std::u16string_view units) {
   if (std::any_of(session.held.begin(), session.held.end(),
                   [](const HeldKey &held) { return opensMenu(held.key) && held.bare; })) {
     chordHeldKeys(session);
@@ -267,31 +225,13 @@ void postText(Session &session, const EventData &event) {
   for (const HeldKey &held : session.held) {
     if (isModifier(held.key)) session.inputs.push_back(keyInput(held.key, held.virtualKey, false));
   }
-  typeUnits(session, event.units);
+  typeUnits(session, units);
   for (HeldKey &held : session.held) {
     if (!isModifier(held.key)) continue;
     session.inputs.push_back(keyInput(held.key, held.virtualKey, true));
     held.bare = true;
     held.liftedForText = true;
   }
-  session.send();
-}
-
-// Positive amounts scroll up and left, as on the platform's wheels; Windows counts a
-// tilt to the right as positive.
-void postScroll(Session &session, const EventData &event) {
-  int64_t vertical = wheelUnits(session.carriedVertical, event.wheels[0]);
-  int64_t horizontal =
-      event.wheelCount >= 2 ? -wheelUnits(session.carriedHorizontal, event.wheels[1]) : 0;
-  if (vertical != 0) {
-    session.inputs.push_back(
-        mouseInput(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(static_cast<int32_t>(vertical))));
-  }
-  if (horizontal != 0) {
-    session.inputs.push_back(
-        mouseInput(MOUSEEVENTF_HWHEEL, 0, 0, static_cast<DWORD>(static_cast<int32_t>(horizontal))));
-  }
-  session.send();
 }
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
@@ -325,36 +265,49 @@ bool WindowsDesktop::creates(Creation kind) {
   return session_->cursorKnown;
 }
 
-// The system merges the state of held keys into its input itself.
-CGEventFlags WindowsDesktop::creationFlags() { return 0; }
-
 CGPoint WindowsDesktop::cursorLocation() {
   return CGPoint{static_cast<CGFloat>(session_->cursor.x),
                  static_cast<CGFloat>(session_->cursor.y)};
 }
 
-void WindowsDesktop::post(const EventData &event) {
-  Session &session = *session_;
-  switch (event.kind) {
-    case EventKind::mouse:
-      postMouse(session, event);
-      break;
-    case EventKind::keyboard:
-      if (event.hasUnits) {
-        postText(session, event);
-      } else {
-        postKey(session, event);
-      }
-      break;
-    case EventKind::scroll:
-      postScroll(session, event);
-      break;
-    case EventKind::empty:
-      break;
-  }
-  // What creates(cursor) read was for this event only: the real mouse may move next.
-  session.cursorKnown = false;
+void WindowsDesktop::moveTo(CGPoint location) {
+  session_->inputs.push_back(moveInput(*session_, location, 0));
 }
+
+// The move and the button go in one input: nothing can come between them.
+void WindowsDesktop::button(PointerButton button, CGPoint location, bool down) {
+  Session &session = *session_;
+  DWORD flag = buttonFlag(button, down);
+  POINT cursor = session.cursor;
+  bool known = session.cursorKnown || GetCursorPos(&cursor);
+  bool there = known && cursor.x == toPixel(location.x) && cursor.y == toPixel(location.y);
+  session.inputs.push_back(there ? mouseInput(flag) : moveInput(session, location, flag));
+}
+
+void WindowsDesktop::key(CGKeyCode keyCode, bool down) { pressKey(*session_, keyCode, down); }
+
+void WindowsDesktop::text(std::u16string_view units) { typeText(*session_, units); }
+
+// Windows counts a tilt to the right as positive.
+void WindowsDesktop::wheel(int32_t verticalPixels, int32_t horizontalPixels) {
+  Session &session = *session_;
+  int64_t vertical = wheelUnits(session.carriedVertical, verticalPixels);
+  int64_t horizontal = -wheelUnits(session.carriedHorizontal, horizontalPixels);
+  if (vertical != 0) {
+    session.inputs.push_back(
+        mouseInput(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(static_cast<int32_t>(vertical))));
+  }
+  if (horizontal != 0) {
+    session.inputs.push_back(
+        mouseInput(MOUSEEVENTF_HWHEEL, 0, 0, static_cast<DWORD>(static_cast<int32_t>(horizontal))));
+  }
+}
+
+// One SendInput for all that one event makes.
+void WindowsDesktop::flush() { session_->send(); }
+
+// What creates(cursor) read was for this event only.
+void WindowsDesktop::forgetReadings() { session_->cursorKnown = false; }
 
 const std::vector<CGRect> &WindowsDesktop::activeDisplays() {
   Session &session = *session_;
@@ -371,10 +324,5 @@ const std::vector<CGRect> &WindowsDesktop::activeDisplays() {
 // There is no permission to ask for: the answer is whether our input reaches the
 // desktop and window that have the input now.
 bool WindowsDesktop::accessibilityTrusted(bool) { return injectedInputReaches(); }
-
-double WindowsDesktop::wallClock() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(now).count();
-}
 
 }  // namespace platform::windows

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/real_desktop.h"
 
 namespace platform::windows {
 
-class WindowsDesktop final : public Desktop {
+class WindowsDesktop final : public RealDesktop {
  public:
   WindowsDesktop();
   ~WindowsDesktop() override;
@@ -16,16 +16,21 @@ class WindowsDesktop final : public Desktop {
   WindowsDesktop &operator=(const WindowsDesktop &) = delete;
 
   bool creates(Creation kind) override;
-  CGEventFlags creationFlags() override;
   CGPoint cursorLocation() override;
-  void post(const EventData &event) override;
   const std::vector<CGRect> &activeDisplays() override;
   bool accessibilityTrusted(bool prompt) override;
-  double wallClock() override;
 
   struct Session;
 
  private:
+  void moveTo(CGPoint location) override;
+  void button(PointerButton button, CGPoint location, bool down) override;
+  void key(CGKeyCode keyCode, bool down) override;
+  void text(std::u16string_view units) override;
+  void wheel(int32_t vertical, int32_t horizontal) override;
+  void flush() override;
+  void forgetReadings() override;
+
   std::unique_ptr<Session> session_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/x11/refusals.h"
+
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -83,7 +85,9 @@ Window ownWindow(Display *display) {
   return own;
 }
 
+// A window that is gone makes the server refuse the question: that is the answer.
 bool alive(Display *display, unsigned long window) {
+  RefusalExpected gone(display);
   XWindowAttributes attributes;
   return XGetWindowAttributes(display, window, &attributes) != 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/stopping.h"
+#include "platform/x11/refusals.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
 #include <X11/Xlib.h>
@@ -102,6 +103,9 @@ unsigned long focusWindow(Display *display) {
 bool pingFocus(Pinger &pinger, Display *display, unsigned long focus, Clock::time_point limit) {
   Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
   Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+  // The focus may go away at any time: the questions about it and the ping sent to it
+  // are then refused.
+  RefusalExpected gone(display);
   Window window = pingable(display, focus, ping);
   if (window == 0) return false;
   Window root = DefaultRootWindow(display);

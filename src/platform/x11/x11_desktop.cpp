@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "platform/rounding.h"
 #include "platform/stopping.h"
 #include "platform/x11/lent_record.h"
+#include "platform/x11/refusals.h"
 #include "platform/x11/send.h"
 #include "platform/x11/text.h"
 #include "platform/x11/wheel.h"
@@ -82,9 +82,6 @@ namespace {
 
 using Server = X11Desktop::Server;
 
-// A refused request changes nothing, and nothing of ours reports anything.
-int ignoreError(Display *, XErrorEvent *) { return 0; }
-int quietIOError(Display *) { return 0; }
 // Instead of Xlib's exit: the program serves on with its events going nowhere.
 void connectionLost(Display *, void *server) { static_cast<Server *>(server)->lost = true; }
 
@@ -127,19 +124,20 @@ int toX(CGFloat coordinate) {
   return static_cast<int>(std::clamp(roundHalfAwayFromZero(coordinate), -32768.0, 32767.0));
 }
 
-void moveTo(Server &server, CGPoint location) {
+void movePointer(Server &server, CGPoint location) {
   XTestFakeMotionEvent(server.display, -1, toX(location.x), toX(location.y), CurrentTime);
 }
 
-unsigned int xButton(CGMouseButton button) {
+unsigned int xButton(PointerButton button) {
   switch (button) {
-    case kCGMouseButtonRight:
+    case PointerButton::right:
       return kXButtonRight;
-    case kCGMouseButtonCenter:
+    case PointerButton::middle:
       return kXButtonMiddle;
-    default:
-      return kXButtonLeft;
+    case PointerButton::left:
+      break;
   }
+  return kXButtonLeft;
 }
 
 // The pointer's position on the server: a round trip.
@@ -151,63 +149,6 @@ void queryPointer(Server &server, int &x, int &y) {
                 &mask);
 }
 
-// A press or release happens where the event says: the pointer goes there first,
-// unless it is there already (a redundant motion would reach clients as one).
-void pressAt(Server &server, const EventData &event, bool down) {
-  int wantedX = toX(event.location.x), wantedY = toX(event.location.y);
-  bool there = server.pointerKnown && server.knownX == wantedX && server.knownY == wantedY;
-  if (!there) {
-    int x = 0, y = 0;
-    queryPointer(server, x, y);
-    there = x == wantedX && y == wantedY;
-  }
-  if (!there) moveTo(server, event.location);
-  XTestFakeButtonEvent(server.display, xButton(event.button), down ? True : False, CurrentTime);
-}
-
-void postMouse(Server &server, const EventData &event) {
-  switch (event.type) {
-    case kCGEventMouseMoved:
-    case kCGEventLeftMouseDragged:
-    case kCGEventRightMouseDragged:
-    case kCGEventOtherMouseDragged:
-      moveTo(server, event.location);
-      return;
-    case kCGEventLeftMouseDown:
-    case kCGEventRightMouseDown:
-    case kCGEventOtherMouseDown:
-      pressAt(server, event, true);
-      return;
-    case kCGEventLeftMouseUp:
-    case kCGEventRightMouseUp:
-    case kCGEventOtherMouseUp:
-      pressAt(server, event, false);
-      return;
-    default:
-      return;
-  }
-}
-
-// Key-down, key-up and the flags-changed events of modifier keys alike: the event
-// knows whether it was created as a press. Held modifiers then ride on later events
-// through the server's own state.
-void postKey(Server &server, const EventData &event) {
-  KeyCode code = event.keyCode < kMacKeyCodeCount ? server.keys[event.keyCode] : 0;
-  if (code == 0) {
-    diagnostics::noteNoKey(event.keyCode);
-    return;
-  }
-  XTestFakeKeyEvent(server.display, code, event.keyDown ? True : False, CurrentTime);
-  auto at = std::find(server.held.begin(), server.held.end(), code);
-  if (event.keyDown && at == server.held.end()) server.held.push_back(code);
-  if (!event.keyDown && at != server.held.end()) server.held.erase(at);
-}
-
-// The text comes with the press; its release carries the same text and types nothing.
-void postText(Server &server, const EventData &event) {
-  if (event.keyDown) typeText(server.text, server.display, event.units, server.held);
-}
-
 void clickWheel(Server &server, int64_t clicks, unsigned int positive, unsigned int negative) {
   unsigned int button = clicks > 0 ? positive : negative;
   int64_t count = std::min(clicks < 0 ? -clicks : clicks, kMaxClicksPerScroll);
@@ -217,20 +158,10 @@ void clickWheel(Server &server, int64_t clicks, unsigned int positive, unsigned 
   }
 }
 
-// Positive amounts scroll up and left, as on the platform's wheels.
-void postScroll(Server &server, const EventData &event) {
-  int64_t vertical = wheelClicks(server.carriedVertical, event.wheels[0]);
-  int64_t horizontal =
-      event.wheelCount >= 2 ? wheelClicks(server.carriedHorizontal, event.wheels[1]) : 0;
-  clickWheel(server, vertical, kXWheelUp, kXWheelDown);
-  clickWheel(server, horizontal, kXWheelLeft, kXWheelRight);
-}
-
 }  // namespace
 
 X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Server>()) {
-  XSetErrorHandler(ignoreError);
-  XSetIOErrorHandler(quietIOError);
+  handleErrorsQuietly();
   Server &server = *server_;
   server.display = XOpenDisplay(displayName);
   if (server.display == nullptr) {
@@ -241,6 +172,7 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
     return;
   }
   XSetIOErrorExitHandler(server.display, connectionLost, &server);
+  watchRefusals(server.display);
   server.root = DefaultRootWindow(server.display);
   int event = 0, error = 0, major = 0, minor = 0;
   server.hasXTest = XTestQueryExtension(server.display, &event, &error, &major, &minor) != 0;
@@ -268,6 +200,7 @@ X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Serve
 }
 
 X11Desktop::~X11Desktop() {
+  if (server_->display != nullptr) unwatchRefusals(server_->display);
   if (server_->live()) XCloseDisplay(server_->display);
 }
 
@@ -286,9 +219,6 @@ bool X11Desktop::creates(Creation kind) {
   return kind != Creation::cursor || server_->live();
 }
 
-// The server merges the state of held keys into its events itself.
-CGEventFlags X11Desktop::creationFlags() { return 0; }
-
 CGPoint X11Desktop::cursorLocation() {
   Server &server = *server_;
   server.displaysKnown = false;
@@ -301,31 +231,56 @@ CGPoint X11Desktop::cursorLocation() {
   return CGPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
 }
 
-void X11Desktop::post(const EventData &event) {
+bool X11Desktop::takesEvents() { return server_->usable(); }
+
+void X11Desktop::moveTo(CGPoint location) { movePointer(*server_, location); }
+
+// Unless cursorLocation() found the pointer there for this event, the server is asked.
+void X11Desktop::button(PointerButton button, CGPoint location, bool down) {
   Server &server = *server_;
-  if (server.usable()) {
-    switch (event.kind) {
-      case EventKind::mouse:
-        postMouse(server, event);
-        break;
-      case EventKind::keyboard:
-        if (event.hasUnits) {
-          postText(server, event);
-        } else {
-          postKey(server, event);
-        }
-        break;
-      case EventKind::scroll:
-        postScroll(server, event);
-        break;
-      case EventKind::empty:
-        break;
-    }
-    if (server.live()) sendBuffered(server.display);
+  int wantedX = toX(location.x), wantedY = toX(location.y);
+  bool there = server.pointerKnown && server.knownX == wantedX && server.knownY == wantedY;
+  if (!there) {
+    int x = 0, y = 0;
+    queryPointer(server, x, y);
+    there = x == wantedX && y == wantedY;
   }
-  // What cursorLocation() and activeDisplays() read was for this event only.
-  server.pointerKnown = false;
-  server.displaysKnown = false;
+  if (!there) movePointer(server, location);
+  XTestFakeButtonEvent(server.display, xButton(button), down ? True : False, CurrentTime);
+}
+
+// Held modifiers ride on later events through the server's own state.
+void X11Desktop::key(CGKeyCode keyCode, bool down) {
+  Server &server = *server_;
+  KeyCode code = keyCode < kMacKeyCodeCount ? server.keys[keyCode] : 0;
+  if (code == 0) {
+    diagnostics::noteNoKey(keyCode);
+    return;
+  }
+  XTestFakeKeyEvent(server.display, code, down ? True : False, CurrentTime);
+  auto at = std::find(server.held.begin(), server.held.end(), code);
+  if (down && at == server.held.end()) server.held.push_back(code);
+  if (!down && at != server.held.end()) server.held.erase(at);
+}
+
+void X11Desktop::text(std::u16string_view units) {
+  Server &server = *server_;
+  typeText(server.text, server.display, units, server.held);
+}
+
+void X11Desktop::wheel(int32_t vertical, int32_t horizontal) {
+  Server &server = *server_;
+  clickWheel(server, wheelClicks(server.carriedVertical, vertical), kXWheelUp, kXWheelDown);
+  clickWheel(server, wheelClicks(server.carriedHorizontal, horizontal), kXWheelLeft, kXWheelRight);
+}
+
+void X11Desktop::flush() {
+  if (server_->live()) sendBuffered(server_->display);
+}
+
+void X11Desktop::forgetReadings() {
+  server_->pointerKnown = false;
+  server_->displaysKnown = false;
 }
 
 const std::vector<CGRect> &X11Desktop::activeDisplays() {
@@ -362,11 +317,6 @@ bool X11Desktop::accessibilityTrusted(bool) {
   Server &server = *server_;
   if (server.live()) XSync(server.display, False);
   return server.usable();
-}
-
-double X11Desktop::wallClock() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(now).count();
 }
 
 }  // namespace platform::x11

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/real_desktop.h"
 
 namespace platform::x11 {
 
-class X11Desktop final : public Desktop {
+class X11Desktop final : public RealDesktop {
  public:
   // Opens the display by name; null is Xlib's default (DISPLAY). Without a display
   // that has XTest the desktop is untrusted and posted events go nowhere.
@@ -22,16 +22,22 @@ class X11Desktop final : public Desktop {
   void finish() override;
 
   bool creates(Creation kind) override;
-  CGEventFlags creationFlags() override;
   CGPoint cursorLocation() override;
-  void post(const EventData &event) override;
   const std::vector<CGRect> &activeDisplays() override;
   bool accessibilityTrusted(bool prompt) override;
-  double wallClock() override;
 
   struct Server;
 
  private:
+  bool takesEvents() override;
+  void moveTo(CGPoint location) override;
+  void button(PointerButton button, CGPoint location, bool down) override;
+  void key(CGKeyCode keyCode, bool down) override;
+  void text(std::u16string_view units) override;
+  void wheel(int32_t vertical, int32_t horizontal) override;
+  void flush() override;
+  void forgetReadings() override;
+
   std::unique_ptr<Server> server_;
 };
 

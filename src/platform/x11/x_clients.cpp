@@ -2,6 +2,7 @@
 #include "platform/x11/x_clients.h"
 
 #include "platform/x11/ping.h"
+#include "platform/x11/refusals.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
 #include <X11/Xlib.h>
@@ -16,9 +17,6 @@ struct XClients::Connection {
 
 namespace {
 
-// A window gone between the question and the ping is refused; that is no fault.
-int ignoreError(Display *, XErrorEvent *) { return 0; }
-int quietIOError(Display *) { return 0; }
 // Instead of Xlib's exit: the keys go on at the measured pause.
 void connectionLost(Display *, void *connection) {
   static_cast<XClients::Connection *>(connection)->lost = true;
@@ -39,9 +37,9 @@ bool XClients::focusCaughtUp(std::chrono::steady_clock::time_point limit) {
     if (display == nullptr) return false;
     connection_ = std::make_unique<Connection>();
     connection_->display = display;
-    // The Wayland desktop makes no other X connection: these handlers are ours alone.
-    XSetErrorHandler(ignoreError);
-    XSetIOErrorHandler(quietIOError);
+    // Not watched: a window gone between the question and the ping is refused, and
+    // that is no fault.
+    handleErrorsQuietly();
     XSetIOErrorExitHandler(display, connectionLost, connection_.get());
   }
   if (!connection_ || connection_->lost) return false;
