@@ -1,6 +1,8 @@
 // Which desktop lies beneath the Quartz subset, and the wall clock it keeps.
 #include "platform/desktop/desktop.h"
 
+#include <chrono>
+
 #include "platform/clock.h"
 #include "platform/desktop/null_desktop.h"
 
@@ -20,5 +22,10 @@ Desktop &desktop() {
 void installDesktop(Desktop *replacement) { installed = replacement; }
 
 double wallClock() { return desktop().wallClock(); }
+
+double systemWallClock() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(since).count();
+}
 
 }  // namespace platform

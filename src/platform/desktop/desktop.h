@@ -33,6 +33,9 @@ class Desktop {
   virtual void finish() {}
 };
 
+// The system's wall clock, which every desktop but the simulated one keeps.
+double systemWallClock();
+
 // The desktop in use: the one installed last, else the null desktop (null_desktop.h),
 // which posts nothing and answers false.
 Desktop &desktop();

@@ -18,7 +18,8 @@ class NullDesktop final : public Desktop {
   void post(const EventData &) override {}
   const std::vector<CGRect> &activeDisplays() override { return none_; }
   bool accessibilityTrusted(bool) override { return false; }
-  double wallClock() override;
+  // Click counting still needs a clock.
+  double wallClock() override { return systemWallClock(); }
 
  private:
   std::vector<CGRect> none_;

@@ -1,7 +1,6 @@
 // A posted event, taken apart into the steps of a real desktop.
 #include "platform/desktop/real_desktop.h"
 
-#include <chrono>
 
 namespace platform {
 
@@ -67,9 +66,6 @@ void RealDesktop::postMouse(const EventData &event) {
   }
 }
 
-double RealDesktop::wallClock() {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(since).count();
-}
+double RealDesktop::wallClock() { return systemWallClock(); }
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/sim/sim_desktop.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "json/writer.h"
 
@@ -133,8 +132,7 @@ bool SimDesktop::accessibilityTrusted(bool prompt) {
 
 double SimDesktop::wallClock() {
   if (clock) return *clock;
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(now).count();
+  return platform::systemWallClock();
 }
 
 std::string traceLine(const Posted &entry) {
