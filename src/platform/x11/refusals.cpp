@@ -32,10 +32,12 @@ struct Watched {
   std::vector<Span> expected;
 };
 
-// The connections of this process whose refusals are recorded: one or two.
+// The connections of this process whose refusals are recorded: one or two. Never
+// destroyed: a desktop kept in a static unwatches its connection as the process exits,
+// which may be after the statics made later than it are gone.
 std::vector<Watched> &watched() {
-  static std::vector<Watched> connections;
-  return connections;
+  static auto *connections = new std::vector<Watched>;
+  return *connections;
 }
 
 Watched *find(const Display *display) {
