@@ -188,6 +188,19 @@ ifneq ($(UNAME),Darwin)
 	@scripts/fetch-wlr-protocols "$(WLR_PROTOCOLS)"
 endif
 
+# The GNOME desktop (docs/gnome.md): sd-bus of libsystemd, and the headless mutter of
+# its tests with its own dbus-daemon and PipeWire; without them the rest builds and the
+# GNOME tests are left out (or skip, saying why).
+GNOME_PACKAGES := libsystemd-dev libwayland-dev libxkbcommon-dev mutter pipewire dbus
+ifneq ($(UNAME),Darwin)
+DESKTOP_PACKAGES += $(GNOME_PACKAGES)
+endif
+
+# Only the GNOME suite (test-main runs it too).
+.PHONY: test-gnome
+test-gnome: build-tests
+	cd "$(BUILD)" && ctest --output-on-failure -j 4 -L gnome
+
 # Only the Wayland suite (test-main runs it too); each test says so when it must skip
 # because sway cannot start.
 test-wayland: build-tests
