@@ -217,6 +217,16 @@ bench-wayland: build
 	  "$(BUILD)/bench/wayland-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/wayland.md"; \
 	else echo "bench-wayland: this build has no Wayland desktop"; fi
 
+# The GNOME rows (docs/gnome.md): actions per second into a headless mutter and
+# characters per second typed into a GTK3 text widget there; part of `make bench`.
+.PHONY: bench-gnome
+bench: bench-gnome
+bench-gnome: build
+	@mkdir -p "$(BENCH_RESULTS)"
+	@if [ -x "$(BUILD)/bench/gnome-bench" ]; then \
+	  "$(BUILD)/bench/gnome-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/gnome.md"; \
+	else echo "bench-gnome: this build has no GNOME desktop"; fi
+
 # SIGTERM to exit after long text, on the simulator, X11 and Wayland (docs/protocol.md,
 # release guarantees); part of `make bench`.
 .PHONY: bench-stop
