@@ -27,7 +27,10 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr uint64_t kActions = 20000;
-constexpr int kWidth = 1920, kHeight = 1080;
+// The monitor of the tests. On a 1920 x 1080 one the headless mutter (which paints
+// in software) reads its GTK client too slowly while the keys come, and the client
+// gives up its connection in most rounds (docs/gnome.md).
+constexpr int kWidth = 1280, kHeight = 800;
 constexpr double kReadyLimit = 10;  // seconds
 constexpr auto kFocusLimit = std::chrono::seconds(30);
 constexpr auto kTypingLimit = std::chrono::seconds(60);
@@ -149,9 +152,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::string inputsynth = argv[1], work = argv[2];
-  // Longer texts sent at once cost the GTK client its connection to mutter in most
-  // rounds (docs/gnome.md); 500 characters arrive.
-  size_t wanted = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 500;
+  size_t wanted = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 2000;
   gnometest::Mutter mutter({{kWidth, kHeight}});
   if (!mutter.running()) {
     std::printf("GNOME rows not measured: %s\n", mutter.failure().c_str());
