@@ -28,6 +28,8 @@ constexpr const char *kProperties = "org.freedesktop.DBus.Properties";
 // A key of every keyboard that types nothing by itself.
 constexpr uint32_t kAnyKey = 42;  // left Shift
 
+// How long the session bus may take to say whether the compositor is on it.
+constexpr uint64_t kProbeLimitUs = 2'000'000;
 // How long the compositor may take to answer before it counts as gone.
 constexpr uint64_t kAnswerLimitUs = 10'000'000;
 
@@ -111,6 +113,8 @@ Session::~Session() { stop(); }
 bool Session::offered() {
   sd_bus *bus = nullptr;
   if (sd_bus_open_user(&bus) < 0) return false;
+  // Asked at every start-up: a bus that does not answer soon offers nothing.
+  sd_bus_set_method_call_timeout(bus, kProbeLimitUs);
   Reply reply;
   int has = 0;
   bool offered = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
