@@ -188,6 +188,19 @@ ifneq ($(UNAME),Darwin)
 	@scripts/fetch-wlr-protocols "$(WLR_PROTOCOLS)"
 endif
 
+# The GNOME desktop (docs/gnome.md): sd-bus of libsystemd, and the headless mutter of
+# its tests with its own dbus-daemon and PipeWire; without them the rest builds and the
+# GNOME tests are left out (or skip, saying why).
+GNOME_PACKAGES := libsystemd-dev libwayland-dev libxkbcommon-dev mutter pipewire dbus
+ifneq ($(UNAME),Darwin)
+DESKTOP_PACKAGES += $(GNOME_PACKAGES)
+endif
+
+# Only the GNOME suite (test-main runs it too).
+.PHONY: test-gnome
+test-gnome: build-tests
+	cd "$(BUILD)" && ctest --output-on-failure -j 4 -L gnome
+
 # Only the Wayland suite (test-main runs it too); each test says so when it must skip
 # because sway cannot start.
 test-wayland: build-tests
@@ -203,6 +216,16 @@ bench-wayland: build
 	@if [ -x "$(BUILD)/bench/wayland-bench" ]; then \
 	  "$(BUILD)/bench/wayland-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/wayland.md"; \
 	else echo "bench-wayland: this build has no Wayland desktop"; fi
+
+# The GNOME rows (docs/gnome.md): actions per second into a headless mutter and
+# characters per second typed into a GTK3 text widget there; part of `make bench`.
+.PHONY: bench-gnome
+bench: bench-gnome
+bench-gnome: build
+	@mkdir -p "$(BENCH_RESULTS)"
+	@if [ -x "$(BUILD)/bench/gnome-bench" ]; then \
+	  "$(BUILD)/bench/gnome-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/gnome.md"; \
+	else echo "bench-gnome: this build has no GNOME desktop"; fi
 
 # SIGTERM to exit after long text, on the simulator, X11 and Wayland (docs/protocol.md,
 # release guarantees); part of `make bench`.

@@ -1,5 +1,5 @@
-// The desktop choice of the Linux program: Wayland first, as X reaches only the X
-// clients of a Wayland session.
+// The desktop choice of the Linux program: GNOME's compositor and then Wayland first,
+// as X reaches only the X clients of a Wayland session.
 #include "platform/linux/choose_desktop.h"
 
 #include <chrono>
@@ -10,6 +10,9 @@
 #include "diagnostics/notes.h"
 #include "platform/desktop/desktop.h"
 
+#ifdef INPUTSYNTH_WITH_GNOME
+#include "platform/gnome/gnome_desktop.h"
+#endif
 #ifdef INPUTSYNTH_WITH_WAYLAND
 #include "platform/wayland/wayland_desktop.h"
 #endif
@@ -21,6 +24,19 @@
 namespace platform {
 
 namespace {
+
+#ifdef INPUTSYNTH_WITH_GNOME
+std::unique_ptr<gnome::GnomeDesktop> gnomeDesktop;
+
+// The GNOME compositor offers no wlroots protocols, but remote input on the session
+// bus; a session it would not start still serves, untrusted.
+bool chooseGnome() {
+  if (!gnome::GnomeDesktop::offered()) return false;
+  gnomeDesktop = std::make_unique<gnome::GnomeDesktop>();
+  installDesktop(gnomeDesktop.get());
+  return true;
+}
+#endif
 
 #ifdef INPUTSYNTH_WITH_WAYLAND
 std::unique_ptr<wayland::WaylandDesktop> waylandDesktop;
@@ -70,6 +86,9 @@ Desktop &chooseX11() {
 }  // namespace
 
 Desktop &chooseDesktop() {
+#ifdef INPUTSYNTH_WITH_GNOME
+  if (chooseGnome()) return *gnomeDesktop;
+#endif
 #ifdef INPUTSYNTH_WITH_WAYLAND
   if (chooseWayland()) return *waylandDesktop;
 #endif

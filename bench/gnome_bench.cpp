@@ -1,0 +1,205 @@
+// The GNOME figures (make bench-gnome): actions per second of inputsynth into a private
+// headless mutter, and characters per second of text typed into a GTK3 text widget
+// there, exact. No other typist reaches GNOME's remote-desktop session to compare with.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/timing.h"
+#include "json/writer.h"
+#include "tests/gnome/mutter.h"
+#include "tests/process/process.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr uint64_t kActions = 20000;
+// The monitor of the tests. On a 1920 x 1080 one the headless mutter (which paints
+// in software) reads its GTK client too slowly while the keys come, and the client
+// gives up its connection in most rounds (docs/gnome.md).
+constexpr int kWidth = 1280, kHeight = 800;
+constexpr double kReadyLimit = 10;  // seconds
+constexpr auto kFocusLimit = std::chrono::seconds(30);
+constexpr auto kTypingLimit = std::chrono::seconds(60);
+
+void writeActions(const std::string &path) {
+  std::ofstream json(path);
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (uint64_t i = 0; i < kActions; ++i) {
+    uint64_t pick = next() % 100;
+    if (pick < 70) {
+      json << R"({"t":"mv","x":)" << next() % kWidth << R"(,"y":)" << next() % kHeight << "}\n";
+    } else if (pick < 85) {
+      json << R"({"t":"md","b":0})" << '\n' << R"({"t":"mu","b":0})" << '\n';
+    } else {
+      json << R"({"t":"kd","k":0})" << '\n' << R"({"t":"ku","k":0})" << '\n';
+    }
+  }
+}
+
+std::string grouped(double value) {
+  std::string digits = std::to_string(static_cast<long long>(value + 0.5));
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+pid_t spawn(std::vector<std::string> argv, int input) {
+  std::vector<char *> args;
+  for (auto &arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void end(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// Seconds from the text's line written to the widget holding all of it; 0 when it did
+// not come exactly in time. inputsynth is ready first: the widget gets the keyboard
+// focus once the session's keyboard exists.
+double typeIntoGtk(const gnometest::Mutter &mutter, const std::string &inputsynth,
+                   const std::string &text) {
+  testproc::Process typist({inputsynth});
+  bool ok = false;
+  if (typist.readLine(kReadyLimit, ok) != R"({"t":"ready","accessibility":true})") return 0;
+  std::string out = mutter.runtimeDir() + "/bench-gtk";
+  std::string ready = out + ".ready";
+  unlink(ready.c_str());
+  unlink(out.c_str());
+  pid_t client =
+      spawn({"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", "gtk", "--out", out}, -1);
+  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+  while (access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  double seconds = 0;
+  if (access(ready.c_str(), F_OK) == 0) {
+    std::string json;
+    json::appendString(json, text);
+    auto start = std::chrono::steady_clock::now();
+    typist.write("{\"t\":\"txt\",\"s\":" + json + "}\n");
+    auto until = start + kTypingLimit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (readFile(out) == text) {
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  if (seconds == 0) {
+    std::string typed = readFile(out);
+    size_t at = 0;
+    while (at < typed.size() && at < text.size() && typed[at] == text[at]) ++at;
+    int status = 0;
+    bool gone = waitpid(client, &status, WNOHANG) == client;
+    if (gone) client = -1;
+    std::fprintf(stderr, "  %s%s; %zu of %zu bytes typed, the first %zu right\n",
+                 access(ready.c_str(), F_OK) == 0 ? "focused" : "never focused",
+                 gone ? ", the client is gone" : "", typed.size(), text.size(), at);
+  }
+  typist.finish();
+  end(client);
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: gnome-bench INPUTSYNTH WORK_DIR [CHARACTERS]\n");
+    return 2;
+  }
+  std::string inputsynth = argv[1], work = argv[2];
+  size_t wanted = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 2000;
+  gnometest::Mutter mutter({{kWidth, kHeight}});
+  if (!mutter.running()) {
+    std::printf("GNOME rows not measured: %s\n", mutter.failure().c_str());
+    return 0;
+  }
+  mutter.enterSession();
+  setenv("GDK_BACKEND", "wayland", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+
+  // Actions: the process ends once the compositor has answered that it took them all.
+  std::string actions = work + "/gnome-actions.jsonl";
+  writeActions(actions);
+  std::vector<double> actionTimes;
+  for (int round = 0; round < kRounds; ++round) {
+    bench::Run run = bench::timeRun({inputsynth}, actions, work + "/gnome-output.txt");
+    if (run.ok) actionTimes.push_back(run.seconds);
+  }
+
+  // Prose: every character of it is on the US layout of the headless session.
+  const std::string sentence = "The quick brown fox jumps over the lazy dog, 0123456789 times! ";
+  std::string text;
+  while (text.size() < wanted) text += sentence;
+  text.resize(wanted);
+  std::vector<double> typingTimes;
+  for (int round = 0; round < kRounds; ++round) {
+    double seconds = typeIntoGtk(mutter, inputsynth, text);
+    std::fprintf(stderr, "GTK round %d: %.3f s\n", round + 1, seconds);
+    if (seconds > 0) typingTimes.push_back(seconds);
+  }
+
+  std::printf("| GNOME figure (headless mutter 43) | ours |\n|---|---:|\n");
+  if (actionTimes.size() == kRounds) {
+    std::printf("| actions/s into mutter, %s actions (70%% moves, 15%% clicks, 15%% keys) | %s |\n",
+                grouped(kActions).c_str(),
+                grouped(static_cast<double>(kActions) / bench::median(actionTimes)).c_str());
+  } else {
+    std::printf("| actions/s into mutter | not measured: inputsynth failed |\n");
+  }
+  if (typingTimes.size() == kRounds) {
+    std::printf("| characters/s typed into a GTK3 text widget, %s characters of prose, exact | %s |\n",
+                grouped(static_cast<double>(wanted)).c_str(),
+                grouped(static_cast<double>(wanted) / bench::median(typingTimes)).c_str());
+  } else {
+    std::printf("| characters/s typed into a GTK3 text widget | not measured: not exact in time |\n");
+  }
+  std::printf("\nMedians of %d rounds; text timed from its line written to the widget holding "
+              "all of it.\n",
+              kRounds);
+  return 0;
+}

@@ -1,0 +1,144 @@
+// The layout's keymap, from the compositor's Wayland socket, and its keysyms.
+#include "platform/gnome/layout.h"
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+#include <string_view>
+
+#include "platform/desktop/typed_text.h"
+
+namespace platform::gnome {
+
+namespace {
+
+// The seat shows a keyboard only once the session's virtual keyboard is there.
+constexpr auto kKeyboardLimit = std::chrono::seconds(2);
+// The levels the compositor reaches by itself when it types a keysym: plain, Shift,
+// the third level, and both.
+constexpr xkb_level_index_t kReachedLevels = 4;
+
+struct Seat {
+  wl_seat *seat = nullptr;
+  uint32_t capabilities = 0;
+  std::string keymap;
+};
+
+void quietLog(const char *, va_list) {}
+
+void capabilities(void *data, wl_seat *, uint32_t capabilities) {
+  static_cast<Seat *>(data)->capabilities = capabilities;
+}
+void seatName(void *, wl_seat *, const char *) {}
+const wl_seat_listener kSeatListener{capabilities, seatName};
+
+void global(void *data, wl_registry *registry, uint32_t name, const char *interface,
+            uint32_t version) {
+  auto &seat = *static_cast<Seat *>(data);
+  if (std::string_view(interface) == wl_seat_interface.name && seat.seat == nullptr) {
+    seat.seat = static_cast<wl_seat *>(
+        wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
+    wl_seat_add_listener(seat.seat, &kSeatListener, &seat);
+  }
+}
+void globalRemove(void *, wl_registry *, uint32_t) {}
+const wl_registry_listener kRegistryListener{global, globalRemove};
+
+void keymap(void *data, wl_keyboard *, uint32_t format, int32_t fd, uint32_t size) {
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+    void *text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (text != MAP_FAILED) {
+      static_cast<Seat *>(data)->keymap.assign(static_cast<const char *>(text),
+                                               strnlen(static_cast<const char *>(text), size));
+      munmap(text, size);
+    }
+  }
+  close(fd);
+}
+void enter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
+void leave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
+void key(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void modifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void repeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
+const wl_keyboard_listener kKeyboardListener{keymap, enter, leave, key, modifiers, repeatInfo};
+
+}  // namespace
+
+std::string seatKeymap() {
+  const char *name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return "";
+  wl_log_set_handler_client(quietLog);
+  wl_display *display = wl_display_connect(nullptr);
+  if (display == nullptr) return "";
+  Seat seat;
+  wl_registry *registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kRegistryListener, &seat);
+  wl_display_roundtrip(display);
+  auto limit = std::chrono::steady_clock::now() + kKeyboardLimit;
+  if (seat.seat != nullptr) {
+    wl_display_roundtrip(display);
+    while ((seat.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0 &&
+           std::chrono::steady_clock::now() < limit) {
+      // The capabilities come as an event of their own once the device is added.
+      wl_display_flush(display);
+      pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+      if (poll(&readable, 1, 50) > 0 && wl_display_dispatch(display) < 0) break;
+    }
+  }
+  if (seat.seat != nullptr && (seat.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
+    wl_keyboard *keyboard = wl_seat_get_keyboard(seat.seat);
+    wl_keyboard_add_listener(keyboard, &kKeyboardListener, &seat);
+    wl_display_roundtrip(display);
+    wl_keyboard_destroy(keyboard);
+  }
+  if (seat.seat != nullptr) wl_seat_destroy(seat.seat);
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  return seat.keymap;
+}
+
+std::unordered_set<uint32_t> layoutKeysyms(const std::string &keymap) {
+  std::unordered_set<uint32_t> keysyms;
+  xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (context == nullptr) return keysyms;
+  xkb_keymap *compiled = nullptr;
+  if (!keymap.empty()) {
+    compiled = xkb_keymap_new_from_string(context, keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                          XKB_KEYMAP_COMPILE_NO_FLAGS);
+  }
+  if (compiled == nullptr) {
+    compiled = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  }
+  if (compiled != nullptr) {
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(compiled);
+         code <= xkb_keymap_max_keycode(compiled); ++code) {
+      xkb_level_index_t levels = xkb_keymap_num_levels_for_key(compiled, code, 0);
+      for (xkb_level_index_t level = 0; level < levels && level < kReachedLevels; ++level) {
+        const xkb_keysym_t *syms = nullptr;
+        int count = xkb_keymap_key_get_syms_by_level(compiled, code, 0, level, &syms);
+        for (int i = 0; i < count; ++i) keysyms.insert(syms[i]);
+      }
+    }
+    xkb_keymap_unref(compiled);
+  }
+  xkb_context_unref(context);
+  return keysyms;
+}
+
+uint32_t layoutKeysymFor(const std::unordered_set<uint32_t> &layout, char32_t codePoint) {
+  // Line breaks and tabs are keys of their own; the rest by the character.
+  auto plain = static_cast<uint32_t>(keysymFor(codePoint));
+  if (plain == 0) return 0;
+  if (layout.count(plain) != 0) return plain;
+  uint32_t named = xkb_utf32_to_keysym(codePoint);
+  if (named != 0 && layout.count(named) != 0) return named;
+  return 0;
+}
+
+}  // namespace platform::gnome

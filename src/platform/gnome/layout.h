@@ -1,0 +1,24 @@
+// The keysyms that the layout in use types: the compositor types a keysym only where
+// a key of its current layout carries it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+namespace platform::gnome {
+
+// The keymap that the compositor gives its Wayland clients (XKB's text form), read from
+// the seat's keyboard; empty where there is no Wayland connection or no keyboard.
+std::string seatKeymap();
+
+// The keysyms of the first layout of the keymap, at the levels that Shift and the
+// third-level key reach; XKB's defaults where `keymap` is empty or does not compile.
+std::unordered_set<uint32_t> layoutKeysyms(const std::string &keymap);
+
+// The keysym of the layout that types the code point, as the layout names it (a
+// keymap names the euro sign EuroSign, not by its code point); 0 when no key of the
+// layout types it.
+uint32_t layoutKeysymFor(const std::unordered_set<uint32_t> &layout, char32_t codePoint);
+
+}  // namespace platform::gnome

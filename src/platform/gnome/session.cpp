@@ -1,0 +1,303 @@
+// The session over sd-bus: a small C API that needs no main loop, so the requests go
+// out as the commands come and only a round trip waits. The compositor handles the
+// requests of one connection in order, and ends the session when it closes.
+#include "platform/gnome/session.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <string_view>
+
+namespace platform::gnome {
+
+namespace {
+
+constexpr const char *kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char *kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
+constexpr const char *kRemoteSession = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char *kScreenCast = "org.gnome.Mutter.ScreenCast";
+constexpr const char *kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
+constexpr const char *kCastSession = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char *kCastStream = "org.gnome.Mutter.ScreenCast.Stream";
+constexpr const char *kDisplayConfig = "org.gnome.Mutter.DisplayConfig";
+constexpr const char *kDisplayConfigPath = "/org/gnome/Mutter/DisplayConfig";
+constexpr const char *kProperties = "org.freedesktop.DBus.Properties";
+
+// A key of every keyboard that types nothing by itself.
+constexpr uint32_t kAnyKey = 42;  // left Shift
+
+// How long the session bus may take to say whether the compositor is on it.
+constexpr uint64_t kProbeLimitUs = 2'000'000;
+// How long the compositor may take to answer before it counts as gone.
+constexpr uint64_t kAnswerLimitUs = 10'000'000;
+
+// Frees what sd-bus handed out at the end of a scope.
+struct Reply {
+  sd_bus_message *message = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  ~Reply() {
+    sd_bus_message_unref(message);
+    sd_bus_error_free(&error);
+  }
+  std::string why(std::string_view what) const {
+    return std::string(what) + (error.message != nullptr ? ": " + std::string(error.message) : "");
+  }
+};
+
+// The first connector of every logical monitor (mirrored monitors share one logical
+// monitor) from DisplayConfig's GetCurrentState.
+bool readConnectors(sd_bus_message *m, std::vector<std::string> &connectors) {
+  uint32_t serial = 0;
+  if (sd_bus_message_read(m, "u", &serial) < 0) return false;
+  if (sd_bus_message_skip(m, "a((ssss)a(siiddada{sv})a{sv})") < 0) return false;
+  if (sd_bus_message_enter_container(m, 'a', "(iiduba(ssss)a{sv})") < 0) return false;
+  while (sd_bus_message_enter_container(m, 'r', "iiduba(ssss)a{sv}") > 0) {
+    int32_t x = 0, y = 0;
+    double scale = 0;
+    uint32_t transform = 0;
+    int primary = 0;
+    if (sd_bus_message_read(m, "iidub", &x, &y, &scale, &transform, &primary) < 0) return false;
+    if (sd_bus_message_enter_container(m, 'a', "(ssss)") < 0) return false;
+    bool first = true;
+    const char *connector = nullptr, *vendor = nullptr, *product = nullptr, *number = nullptr;
+    while (sd_bus_message_read(m, "(ssss)", &connector, &vendor, &product, &number) > 0) {
+      if (first) connectors.emplace_back(connector);
+      first = false;
+    }
+    if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_skip(m, "a{sv}") < 0 ||
+        sd_bus_message_exit_container(m) < 0) {
+      return false;
+    }
+  }
+  return sd_bus_message_exit_container(m) >= 0;
+}
+
+// A stream's place in the layout from its Parameters: "position" and "size".
+bool readBounds(sd_bus_message *m, CGRect &bounds) {
+  if (sd_bus_message_enter_container(m, 'v', "a{sv}") < 0) return false;
+  if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return false;
+  bool position = false, size = false;
+  while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+    const char *key = nullptr;
+    if (sd_bus_message_read(m, "s", &key) < 0) return false;
+    std::string_view name(key);
+    int32_t a = 0, b = 0;
+    if ((name == "position" || name == "size") && sd_bus_message_read(m, "v", "(ii)", &a, &b) > 0) {
+      if (name == "position") {
+        bounds.origin = CGPoint{static_cast<CGFloat>(a), static_cast<CGFloat>(b)};
+        position = true;
+      } else {
+        bounds.size = CGSize{static_cast<CGFloat>(a), static_cast<CGFloat>(b)};
+        size = true;
+      }
+    } else if (sd_bus_message_skip(m, "v") < 0) {
+      return false;
+    }
+    if (sd_bus_message_exit_container(m) < 0) return false;
+  }
+  return position && size && bounds.size.width > 0 && bounds.size.height > 0;
+}
+
+// The compositor ended the session (its Closed signal).
+int onClosed(sd_bus_message *, void *closed, sd_bus_error *) {
+  *static_cast<bool *>(closed) = true;
+  return 0;
+}
+
+}  // namespace
+
+Session::~Session() { stop(); }
+
+bool Session::offered() {
+  sd_bus *bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return false;
+  // Asked at every start-up: a bus that does not answer soon offers nothing.
+  sd_bus_set_method_call_timeout(bus, kProbeLimitUs);
+  Reply reply;
+  int has = 0;
+  bool offered = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "NameHasOwner", &reply.error,
+                                    &reply.message, "s", kRemoteDesktop) >= 0 &&
+                 sd_bus_message_read(reply.message, "b", &has) > 0 && has != 0;
+  sd_bus_flush_close_unref(bus);
+  return offered;
+}
+
+bool Session::start(std::string &why) {
+  if (sd_bus_open_user(&bus_) < 0) {
+    bus_ = nullptr;
+    why = "no session bus";
+    return false;
+  }
+  sd_bus_set_method_call_timeout(bus_, kAnswerLimitUs);
+  Reply created;
+  const char *path = nullptr;
+  if (sd_bus_call_method(bus_, kRemoteDesktop, kRemoteDesktopPath, kRemoteDesktop, "CreateSession",
+                         &created.error, &created.message, "") < 0 ||
+      sd_bus_message_read(created.message, "o", &path) < 0) {
+    why = created.why("the compositor made no remote-desktop session");
+    return false;
+  }
+  path_ = path;
+  sd_bus_match_signal(bus_, nullptr, kRemoteDesktop, path_.c_str(), kRemoteSession, "Closed",
+                      &onClosed, &closed_);
+  char *sessionId = nullptr;
+  Reply idError;
+  if (sd_bus_get_property_string(bus_, kRemoteDesktop, path_.c_str(), kRemoteSession, "SessionId",
+                                 &idError.error, &sessionId) < 0) {
+    why = idError.why("the remote-desktop session has no id");
+    return false;
+  }
+  std::string id = sessionId;
+  free(sessionId);  // NOLINT(cppcoreguidelines-no-malloc): sd-bus allocated it
+  if (!recordMonitors(id, why)) return false;
+  if (!call("Start")) {
+    why = "the remote-desktop session did not start";
+    return false;
+  }
+  started_ = true;
+  // The compositor makes the session's devices at their first event (a release of a
+  // key that is up is refused before): a tap of Shift, which types nothing, and a
+  // motion by nothing make them now, so that the seat has a keyboard, and a window
+  // the focus, before the first command.
+  keycode(kAnyKey, true);
+  keycode(kAnyKey, false);
+  notify("NotifyPointerMotionRelative", "dd", 0.0, 0.0);
+  return roundTrip();
+}
+
+// A screen-cast session of the same id, one monitor stream per logical monitor: the
+// streams are what absolute motion is relative to.
+bool Session::recordMonitors(const std::string &sessionId, std::string &why) {
+  Reply state;
+  std::vector<std::string> connectors;
+  if (sd_bus_call_method(bus_, kDisplayConfig, kDisplayConfigPath, kDisplayConfig,
+                         "GetCurrentState", &state.error, &state.message, "") < 0 ||
+      !readConnectors(state.message, connectors)) {
+    why = state.why("the monitors could not be read");
+    return false;
+  }
+  Reply cast;
+  const char *castPath = nullptr;
+  if (sd_bus_call_method(bus_, kScreenCast, kScreenCastPath, kScreenCast, "CreateSession",
+                         &cast.error, &cast.message, "a{sv}", 1, "remote-desktop-session-id", "s",
+                         sessionId.c_str()) < 0 ||
+      sd_bus_message_read(cast.message, "o", &castPath) < 0) {
+    why = cast.why("the compositor made no screen-cast session");
+    return false;
+  }
+  castPath_ = castPath;
+  for (const std::string &connector : connectors) {
+    Reply recorded;
+    const char *stream = nullptr;
+    if (sd_bus_call_method(bus_, kScreenCast, castPath_.c_str(), kCastSession, "RecordMonitor",
+                           &recorded.error, &recorded.message, "sa{sv}", connector.c_str(), 0) < 0 ||
+        sd_bus_message_read(recorded.message, "o", &stream) < 0) {
+      why = recorded.why("monitor " + connector + " could not be recorded");
+      return false;
+    }
+    Monitor monitor{stream, {}};
+    Reply parameters;
+    if (sd_bus_call_method(bus_, kScreenCast, stream, kProperties, "Get", &parameters.error,
+                           &parameters.message, "ss", kCastStream, "Parameters") < 0 ||
+        !readBounds(parameters.message, monitor.bounds)) {
+      why = parameters.why("monitor " + connector + " has no place in the layout");
+      return false;
+    }
+    monitors_.push_back(std::move(monitor));
+  }
+  if (monitors_.empty()) {
+    why = "the compositor has no monitor";
+    return false;
+  }
+  return true;
+}
+
+bool Session::call(const char *method) {
+  Reply reply;
+  int r = 0;
+  do {
+    r = sd_bus_call_method(bus_, kRemoteDesktop, path_.c_str(), kRemoteSession, method,
+                           &reply.error, &reply.message, "");
+  } while (r == -EINTR);
+  return r >= 0;
+}
+
+void Session::notify(const char *method, const char *types, ...) {
+  if (!live()) return;
+  sd_bus_message *m = nullptr;
+  if (sd_bus_message_new_method_call(bus_, &m, kRemoteDesktop, path_.c_str(), kRemoteSession,
+                                     method) < 0) {
+    return;
+  }
+  va_list args;
+  va_start(args, types);
+  int r = sd_bus_message_appendv(m, types, args);
+  va_end(args);
+  // No answer is read: a refused request changes nothing that a later one relies on.
+  if (r >= 0) sd_bus_message_set_expect_reply(m, 0);
+  if (r >= 0 && sd_bus_send(bus_, m, nullptr) < 0) lost_ = true;
+  sd_bus_message_unref(m);
+}
+
+void Session::keycode(uint32_t evdevCode, bool down) {
+  notify("NotifyKeyboardKeycode", "ub", evdevCode, static_cast<int>(down));
+}
+
+void Session::keysym(uint32_t keysym, bool down) {
+  notify("NotifyKeyboardKeysym", "ub", keysym, static_cast<int>(down));
+}
+
+void Session::button(int32_t evdevButton, bool down) {
+  notify("NotifyPointerButton", "ib", evdevButton, static_cast<int>(down));
+}
+
+void Session::axisSteps(uint32_t axis, int32_t steps) {
+  notify("NotifyPointerAxisDiscrete", "ui", axis, steps);
+}
+
+void Session::moveTo(const Monitor &monitor, double x, double y) {
+  notify("NotifyPointerMotionAbsolute", "sdd", monitor.stream.c_str(), x, y);
+}
+
+void Session::send() {
+  if (bus_ == nullptr || lost_) return;
+  int r = 0;
+  do {
+    r = sd_bus_flush(bus_);
+  } while (r == -EINTR);
+  if (r < 0) lost_ = true;
+  // Signals (the session's Closed among them) are read as they come, so none waits.
+  while ((r = sd_bus_process(bus_, nullptr)) > 0) {
+  }
+  if (r < 0 && r != -EINTR) lost_ = true;
+}
+
+// A property of the session is read by the compositor's main loop, after every
+// request sent before it; a ping would be answered beside them.
+bool Session::roundTrip() {
+  send();
+  if (!live()) return false;
+  Reply reply;
+  int r = 0;
+  do {
+    r = sd_bus_call_method(bus_, kRemoteDesktop, path_.c_str(), kProperties, "Get", &reply.error,
+                           &reply.message, "ss", kRemoteSession, "SessionId");
+  } while (r == -EINTR);
+  if (r < 0) lost_ = true;
+  send();
+  return live();
+}
+
+void Session::stop() {
+  if (bus_ == nullptr) return;
+  // The screen-cast session ends with the remote-desktop one.
+  if (live()) call("Stop");
+  started_ = false;
+  sd_bus_flush_close_unref(bus_);
+  bus_ = nullptr;
+}
+
+}  // namespace platform::gnome

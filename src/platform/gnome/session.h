@@ -1,0 +1,66 @@
+// A remote-desktop session of the GNOME compositor on the session bus: its input
+// requests, and the screen-cast streams of the monitors that absolute motion needs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/quartz/quartz.h"
+
+struct sd_bus;
+
+namespace platform::gnome {
+
+// One monitor of the layout, as the stream that records it names it.
+struct Monitor {
+  std::string stream;  // the stream's object path
+  CGRect bounds;       // in the layout's logical pixels
+};
+
+class Session {
+ public:
+  Session() = default;
+  ~Session();
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+
+  // Whether the session bus has the compositor's remote-desktop interface; no session
+  // bus has none.
+  static bool offered();
+  // Connects to the session bus, records every monitor and starts the session; false
+  // with the reason in `why` when any step fails.
+  bool start(std::string &why);
+  // Started, and neither closed by the compositor nor cut off from it.
+  bool live() const { return bus_ != nullptr && started_ && !closed_ && !lost_; }
+  const std::vector<Monitor> &monitors() const { return monitors_; }
+
+  // The input requests: sent without waiting for an answer, in order.
+  void keycode(uint32_t evdevCode, bool down);
+  void keysym(uint32_t keysym, bool down);
+  void button(int32_t evdevButton, bool down);
+  void axisSteps(uint32_t axis, int32_t steps);
+  void moveTo(const Monitor &monitor, double x, double y);
+  // Writes what is queued and handles what arrived, waiting for nothing else.
+  void send();
+  // Waits until the compositor has handled every request before this one; false when
+  // the session is gone.
+  bool roundTrip();
+  // Ends the session and the connection.
+  void stop();
+
+ private:
+  bool call(const char *method);
+  void notify(const char *method, const char *types, ...);
+  bool recordMonitors(const std::string &sessionId, std::string &why);
+
+  sd_bus *bus_ = nullptr;
+  std::string path_;        // the remote-desktop session's object
+  std::string castPath_;    // the screen-cast session bound to it
+  std::vector<Monitor> monitors_;
+  bool started_ = false;
+  bool closed_ = false;  // the compositor ended the session
+  bool lost_ = false;    // the connection broke
+};
+
+}  // namespace platform::gnome

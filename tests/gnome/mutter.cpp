@@ -1,0 +1,219 @@
+// mutter started headless through setpriv, as the sway tests start sway: the session
+// bus is a dbus-daemon of our own configuration, listening in the runtime folder (so
+// nothing is written under /tmp) and letting root's clients in.
+#include "mutter.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../process/on_path.h"
+
+namespace gnometest {
+
+namespace {
+
+constexpr auto kStartLimit = std::chrono::seconds(30);
+// mutter has been seen to spin instead of ending on SIGTERM; then it is killed.
+constexpr auto kEndLimit = std::chrono::seconds(5);
+
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+            const std::string &output) {
+  std::vector<char *> args, vars;
+  for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  for (const auto &var : env) vars.push_back(const_cast<char *>(var.c_str()));
+  vars.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+void end(int &pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  auto limit = std::chrono::steady_clock::now() + kEndLimit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid = -1;
+}
+
+bool exited(int &pid) {
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) pid = -1;
+  return pid <= 0;
+}
+
+bool hasName(const std::string &address, const char *name) {
+  sd_bus *bus = nullptr;
+  if (sd_bus_new(&bus) < 0) return false;
+  bool has = false;
+  if (sd_bus_set_address(bus, address.c_str()) >= 0 && sd_bus_set_bus_client(bus, 1) >= 0 &&
+      sd_bus_start(bus) >= 0) {
+    sd_bus_message *reply = nullptr;
+    int owned = 0;
+    has = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
+                             name) >= 0 &&
+          sd_bus_message_read(reply, "b", &owned) > 0 && owned != 0;
+    sd_bus_message_unref(reply);
+  }
+  sd_bus_flush_close_unref(bus);
+  return has;
+}
+
+}  // namespace
+
+Mutter::Mutter(const std::vector<MonitorSize> &monitors) {
+  std::filesystem::path root = INPUTSYNTH_GNOME_RUNTIME_ROOT;
+  std::error_code error;
+  std::filesystem::create_directories(root, error);
+  std::string pattern = (root / "mutter-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    failure_ = "no runtime folder under " + root.string();
+    return;
+  }
+  runtimeDir_ = pattern;
+  // mutter and its clients run as the session's user; root is nobody's guest.
+  uid_t uid = getuid();
+  gid_t gid = getgid();
+  std::vector<std::string> asUser;
+  if (uid == 0) {
+    const passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+      failure_ = "no unprivileged user (nobody) to run mutter as";
+      return;
+    }
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    asUser = {testproc::onPath("setpriv"), "--reuid=" + std::to_string(uid),
+              "--regid=" + std::to_string(gid), "--clear-groups"};
+  }
+  std::string socket = runtimeDir_ + "/bus";
+  std::string config = runtimeDir_ + "/bus.conf";
+  // A bus address escapes all but a few characters of the path as %XX.
+  busAddress_ = "unix:path=";
+  for (unsigned char c : socket) {
+    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.') {
+      busAddress_ += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      busAddress_ += hex;
+    }
+  }
+  {
+    // The escaped address holds no character that XML would read otherwise.
+    std::ofstream out(config);
+    out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>"
+        << busAddress_
+        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+           "<allow own=\"*\"/></policy></busconfig>\n";
+  }
+  if (chown(runtimeDir_.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0 ||
+      chmod(runtimeDir_.c_str(), 0700) != 0) {
+    failure_ = "cannot prepare " + runtimeDir_;
+    return;
+  }
+  std::vector<std::string> env{
+      "PATH=/usr/local/bin:/usr/bin:/bin",
+      "HOME=" + runtimeDir_,
+      "XDG_RUNTIME_DIR=" + runtimeDir_,
+      "XDG_CONFIG_HOME=" + runtimeDir_ + "/config",
+      "XDG_CACHE_HOME=" + runtimeDir_ + "/cache",
+      "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+      "GSETTINGS_BACKEND=memory",
+  };
+  auto run = [&](std::vector<std::string> argv, const char *log) {
+    argv.insert(argv.begin(), asUser.begin(), asUser.end());
+    return spawn(argv, env, runtimeDir_ + "/" + log);
+  };
+  bus_ = run({testproc::onPath("dbus-daemon"), "--nofork", "--config-file=" + config}, "bus.log");
+  auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (bus_ > 0 && access(socket.c_str(), F_OK) != 0 && !exited(bus_) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (bus_ <= 0 || access(socket.c_str(), F_OK) != 0) {
+    stop();
+    failure_ = "the session bus did not start (make test installs dbus)";
+    return;
+  }
+  pipewire_ = run({testproc::onPath("pipewire")}, "pipewire.log");
+  std::vector<std::string> argv{testproc::onPath("mutter"), "--headless", "--wayland", "--no-x11"};
+  for (const MonitorSize &m : monitors) {
+    argv.push_back("--virtual-monitor");
+    argv.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
+  }
+  mutter_ = run(argv, "mutter.log");
+  if (pipewire_ <= 0 || mutter_ <= 0) {
+    stop();
+    failure_ = "mutter or pipewire could not be started (make test installs them)";
+    return;
+  }
+  std::string wayland = runtimeDir_ + "/wayland-0";
+  while (!(hasName(busAddress_, "org.gnome.Mutter.RemoteDesktop") &&
+           access(wayland.c_str(), F_OK) == 0)) {
+    if (exited(mutter_) || std::chrono::steady_clock::now() >= deadline) {
+      stop();
+      failure_ = "mutter did not start (its log: " + runtimeDir_ + "/mutter.log)";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+Mutter::~Mutter() {
+  stop();
+  if (failure_.empty() && !runtimeDir_.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(runtimeDir_, error);
+  }
+}
+
+void Mutter::enterSession() const {
+  setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+  unsetenv("DISPLAY");
+}
+
+void Mutter::stopCompositor() { end(mutter_); }
+
+void Mutter::stop() {
+  end(mutter_);
+  end(pipewire_);
+  end(bus_);
+}
+
+}  // namespace gnometest
