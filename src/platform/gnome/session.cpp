@@ -171,7 +171,7 @@ bool Session::start(std::string &why) {
   keycode(kAnyKey, false);
   notify("NotifyPointerMotionRelative", "dd", 0.0, 0.0);
   if (!roundTrip()) {
-    why = "the session ended as it started";
+    why = "the compositor did not answer once the session started";
     return false;
   }
   return true;
