@@ -37,8 +37,10 @@ constexpr uint64_t kAnswerLimitUs = 10'000'000;
 struct Reply {
   sd_bus_message *message = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  ~Reply() {
-    sd_bus_message_unref(message);
+  ~Reply() { clear(); }
+  // Empty again for another call: sd-bus refuses an error that is already set.
+  void clear() {
+    message = sd_bus_message_unref(message);
     sd_bus_error_free(&error);
   }
   std::string why(std::string_view what) const {
@@ -141,8 +143,11 @@ bool Session::start(std::string &why) {
     return false;
   }
   path_ = path;
-  sd_bus_match_signal(bus_, nullptr, kRemoteDesktop, path_.c_str(), kRemoteSession, "Closed",
-                      &onClosed, &closed_);
+  if (sd_bus_match_signal(bus_, nullptr, kRemoteDesktop, path_.c_str(), kRemoteSession, "Closed",
+                          &onClosed, &closed_) < 0) {
+    why = "the session's end could not be watched";
+    return false;
+  }
   char *sessionId = nullptr;
   Reply idError;
   if (sd_bus_get_property_string(bus_, kRemoteDesktop, path_.c_str(), kRemoteSession, "SessionId",
@@ -165,7 +170,11 @@ bool Session::start(std::string &why) {
   keycode(kAnyKey, true);
   keycode(kAnyKey, false);
   notify("NotifyPointerMotionRelative", "dd", 0.0, 0.0);
-  return roundTrip();
+  if (!roundTrip()) {
+    why = "the compositor did not answer once the session started";
+    return false;
+  }
+  return true;
 }
 
 // A screen-cast session of the same id, one monitor stream per logical monitor: the
@@ -219,6 +228,7 @@ bool Session::call(const char *method) {
   Reply reply;
   int r = 0;
   do {
+    reply.clear();
     r = sd_bus_call_method(bus_, kRemoteDesktop, path_.c_str(), kRemoteSession, method,
                            &reply.error, &reply.message, "");
   } while (r == -EINTR);
@@ -283,6 +293,7 @@ bool Session::roundTrip() {
   Reply reply;
   int r = 0;
   do {
+    reply.clear();
     r = sd_bus_call_method(bus_, kRemoteDesktop, path_.c_str(), kProperties, "Get", &reply.error,
                            &reply.message, "ss", kRemoteSession, "SessionId");
   } while (r == -EINTR);
