@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -118,7 +119,16 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // Nothing else of ours: inputsynth's standard input must end when we close it.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (posix_spawn(&client_, python.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    // The client runs as root in the compositor's runtime folder, which is nobody's; Qt
+    // then makes a runtime folder of its own under TMPDIR, which goes with the session.
+    std::vector<std::string> settings{"TMPDIR=" + mutter_->runtimeDir()};
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+      if (std::string_view(*entry).substr(0, 7) != "TMPDIR=") settings.emplace_back(*entry);
+    }
+    std::vector<char *> envp;
+    for (std::string &setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&client_, python.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
       client_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
