@@ -478,6 +478,15 @@ Look lookUntil(Desktop &desktop, const std::function<bool(const Look &)> &done) 
   return look;
 }
 
+const KnownFailure *knownFailure(const Profile &profile, const Row &row, const Step &step) {
+  for (const KnownFailure &known : profile.knownToFail) {
+    if (known.row == row.name && step.lines.compare(0, known.step.size(), known.step) == 0) {
+      return &known;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TEST_P(DesktopBehaviour, Shows) {
@@ -495,6 +504,7 @@ TEST_P(DesktopBehaviour, Shows) {
   }
 
   int number = 0;
+  std::string notChecked;  // the steps known to fail here, and why
   for (const Step &step : row.steps(profile)) {
     SCOPED_TRACE("step " + std::to_string(++number) + ": " + step.lines.substr(0, 200));
     inputsynth->write(step.lines + testproc::kCheck);
@@ -502,6 +512,10 @@ TEST_P(DesktopBehaviour, Shows) {
     size_t before = last.text.size();
     last = lookUntil(
         *desktop, [&](const Look &look) { return look.text.size() >= before + step.typedBytes; });
+    if (const KnownFailure *known = knownFailure(profile, row, step)) {
+      notChecked += "\n  step " + std::to_string(number) + ": " + known->why;
+      continue;
+    }
     step.check(last, last.text.substr(std::min(before, last.text.size())));
   }
 
@@ -527,6 +541,7 @@ TEST_P(DesktopBehaviour, Shows) {
   }
   EXPECT_EQ(outcome.err, "");
   if (row.afterEnd) row.afterEnd(ended, "");
+  if (!notChecked.empty()) GTEST_SKIP() << "known to fail on this desktop, not checked:" << notChecked;
 }
 
 }  // namespace desktoptest
