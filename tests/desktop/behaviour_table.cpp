@@ -1,6 +1,8 @@
 // The rows of the behaviour table, and the one test that runs a row on a desktop.
 #include "behaviour_table.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -504,7 +506,7 @@ TEST_P(DesktopBehaviour, Shows) {
   }
 
   int number = 0;
-  std::string notChecked;  // the steps known to fail here, and why
+  std::string knownFailed;  // the steps that failed here as known, and why
   for (const Step &step : row.steps(profile)) {
     SCOPED_TRACE("step " + std::to_string(++number) + ": " + step.lines.substr(0, 200));
     inputsynth->write(step.lines + testproc::kCheck);
@@ -512,11 +514,22 @@ TEST_P(DesktopBehaviour, Shows) {
     size_t before = last.text.size();
     last = lookUntil(
         *desktop, [&](const Look &look) { return look.text.size() >= before + step.typedBytes; });
+    std::string typed = last.text.substr(std::min(before, last.text.size()));
     if (const KnownFailure *known = knownFailure(profile, row, step)) {
-      notChecked += "\n  step " + std::to_string(number) + ": " + known->why;
+      // Its failures are kept from the test, but a step that passes now is no longer
+      // known to fail.
+      ::testing::TestPartResultArray failures;
+      {
+        ::testing::ScopedFakeTestPartResultReporter keep(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+            &failures);
+        step.check(last, typed);
+      }
+      EXPECT_GT(failures.size(), 0) << "passes now, though known to fail: " << known->why;
+      knownFailed += "\n  step " + std::to_string(number) + ": " + known->why;
       continue;
     }
-    step.check(last, last.text.substr(std::min(before, last.text.size())));
+    step.check(last, typed);
   }
 
   Look ended;
@@ -541,7 +554,9 @@ TEST_P(DesktopBehaviour, Shows) {
   }
   EXPECT_EQ(outcome.err, "");
   if (row.afterEnd) row.afterEnd(ended, "");
-  if (!notChecked.empty()) GTEST_SKIP() << "known to fail on this desktop, not checked:" << notChecked;
+  if (!knownFailed.empty()) {
+    GTEST_SKIP() << "known to fail on this desktop:" << knownFailed;
+  }
 }
 
 }  // namespace desktoptest

@@ -75,7 +75,8 @@ struct Profile {
   bool stopExits = false;
   int stopStatus = 0;
   // What fails on this desktop for a reason of the desktop's own: the row and its
-  // steps are run, those not checked, and the row is reported skipped with the reasons.
+  // steps are run, the row is reported skipped with the reasons, and one of those
+  // steps that passes after all is a failure.
   std::vector<KnownFailure> knownToFail;
 };
 
