@@ -1,6 +1,8 @@
 // The rows of the behaviour table, and the one test that runs a row on a desktop.
 #include "behaviour_table.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -478,6 +480,15 @@ Look lookUntil(Desktop &desktop, const std::function<bool(const Look &)> &done) 
   return look;
 }
 
+const KnownFailure *knownFailure(const Profile &profile, const Row &row, const Step &step) {
+  for (const KnownFailure &known : profile.knownToFail) {
+    if (known.row == row.name && step.lines.compare(0, known.step.size(), known.step) == 0) {
+      return &known;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TEST_P(DesktopBehaviour, Shows) {
@@ -495,6 +506,7 @@ TEST_P(DesktopBehaviour, Shows) {
   }
 
   int number = 0;
+  std::string knownFailed;  // the steps that failed here as known, and why
   for (const Step &step : row.steps(profile)) {
     SCOPED_TRACE("step " + std::to_string(++number) + ": " + step.lines.substr(0, 200));
     inputsynth->write(step.lines + testproc::kCheck);
@@ -502,7 +514,22 @@ TEST_P(DesktopBehaviour, Shows) {
     size_t before = last.text.size();
     last = lookUntil(
         *desktop, [&](const Look &look) { return look.text.size() >= before + step.typedBytes; });
-    step.check(last, last.text.substr(std::min(before, last.text.size())));
+    std::string typed = last.text.substr(std::min(before, last.text.size()));
+    if (const KnownFailure *known = knownFailure(profile, row, step)) {
+      // Its failures are kept from the test, but a step that passes now is no longer
+      // known to fail.
+      ::testing::TestPartResultArray failures;
+      {
+        ::testing::ScopedFakeTestPartResultReporter keep(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+            &failures);
+        step.check(last, typed);
+      }
+      EXPECT_GT(failures.size(), 0) << "passes now, though known to fail: " << known->why;
+      knownFailed += "\n  step " + std::to_string(number) + ": " + known->why;
+      continue;
+    }
+    step.check(last, typed);
   }
 
   Look ended;
@@ -527,6 +554,9 @@ TEST_P(DesktopBehaviour, Shows) {
   }
   EXPECT_EQ(outcome.err, "");
   if (row.afterEnd) row.afterEnd(ended, "");
+  if (!knownFailed.empty()) {
+    GTEST_SKIP() << "known to fail on this desktop:" << knownFailed;
+  }
 }
 
 }  // namespace desktoptest

@@ -55,6 +55,14 @@ struct Rect {
   double x, y, width, height;
 };
 
+// A row, or the steps of a row whose commands begin with `step`, that cannot show the
+// behaviour on a desktop, and why.
+struct KnownFailure {
+  std::string row;
+  std::string step;  // empty: every step of the row
+  std::string why;
+};
+
 // How a desktop shows the same behaviour in its own numbers.
 struct Profile {
   std::vector<Rect> displays;  // the first one holds the observer's window
@@ -66,6 +74,10 @@ struct Profile {
   int stopSignal = 0;
   bool stopExits = false;
   int stopStatus = 0;
+  // What fails on this desktop for a reason of the desktop's own: the row and its
+  // steps are run, the row is reported skipped with the reasons, and one of those
+  // steps that passes after all is a failure.
+  std::vector<KnownFailure> knownToFail;
 };
 
 class Desktop {

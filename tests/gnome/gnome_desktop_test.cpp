@@ -1,10 +1,13 @@
 // inputsynth against a private headless GNOME compositor with two monitors: what its
-// commands do to the pointer and keyboard, as an ordinary GTK client sees it. Each
-// behaviour is a table of rows: the lines sent and what the client must see.
+// commands do there beyond the behaviour of every desktop (behaviour_test.cpp), as an
+// ordinary GTK client sees it: the layout's keys and text, and the session's end.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ namespace {
 using gnometest::Seen;
 
 constexpr double kReplyLimit = 10;  // seconds
+constexpr double kSeenLimit = 10;   // seconds
 // Two monitors side by side, the second one lower: the layout is 2304 x 800, and its
 // lower right corner lies on neither.
 const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
@@ -94,6 +98,19 @@ class GnomeDesktop : public ::testing::Test {
     return observer_->take();
   }
 
+  // The same, taken until `done` holds of what came or the limit passes: a busy
+  // compositor hands the events on well after its answer.
+  std::vector<Seen> seenUntil(testproc::Process &process, const std::string &lines,
+                              const std::function<bool(const std::vector<Seen> &)> &done) {
+    std::vector<Seen> seen = seenAfter(process, lines);
+    auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSeenLimit);
+    while (!done(seen) && std::chrono::steady_clock::now() < limit) {
+      std::vector<Seen> more = observer_->take();
+      seen.insert(seen.end(), more.begin(), more.end());
+    }
+    return seen;
+  }
+
   static void expectCleanExit(testproc::Process &process) {
     testproc::Outcome outcome = process.finish();
     EXPECT_TRUE(outcome.exited);
@@ -105,138 +122,20 @@ class GnomeDesktop : public ::testing::Test {
   std::unique_ptr<gnometest::Observer> observer_;
 };
 
-// Motion, absolute and relative: each row's line, and where the pointer is after it.
-struct PointRow {
-  const char *line;
-  double x, y;
-};
-
+// A point beyond the layout is kept on the nearest monitor: below the lower one, on
+// neither, that is the nearest pixel of the second.
 TEST_F(GnomeDesktop, MovesLandOnTheMonitors) {
-  const PointRow rows[] = {
-      {R"({"t":"mv","x":300,"y":200})", 300, 200},
-      {R"({"t":"mv","x":1500,"y":100})", 1500, 100},  // on the second monitor
-      {R"({"t":"mv","x":10.5,"y":20.25})", 10.5, 20.25},
-      {R"({"t":"mv","x":1279,"y":799})", 1279, 799},
-      // Beyond the layout: kept on the nearest monitor.
-      {R"({"t":"mv","x":-50,"y":-50})", 0, 0},
-      {R"({"t":"mv","x":9000,"y":10})", 2304 - 1.0 / 256, 10},
-      // Below the second monitor, on neither: its nearest pixel.
-      {R"({"t":"mv","x":2000,"y":790})", 2000, 768 - 1.0 / 256},
-      // Relative moves go on from the last point and stop at the layout.
-      {R"({"t":"mv","x":100,"y":100})", 100, 100},
-      {R"({"t":"rm","dx":1300,"dy":-30.5})", 1400, 69.5},
-      {R"({"t":"rm","dx":-5000,"dy":5000})", 0, 799},
-      {R"({"t":"rm","dx":5000,"dy":-5000})", 2303, 0},
-  };
   auto inputsynth = start();
-  for (const PointRow &row : rows) {
-    SCOPED_TRACE(row.line);
-    auto seen = seenAfter(*inputsynth, std::string(row.line) + "\n");
-    const Seen *last = lastPosition(seen);
-    ASSERT_NE(last, nullptr);
-    EXPECT_NEAR(last->x, row.x, 1.0 / 256);
-    EXPECT_NEAR(last->y, row.y, 1.0 / 256);
-  }
-  expectCleanExit(*inputsynth);
-}
-
-// Disabled: in some runs the motions after the press reach the client only at the
-// release, within one monitor too (docs/gnome.md); not understood yet.
-TEST_F(GnomeDesktop, DISABLED_DragMovesWithTheLeftButtonHeld) {
-  auto inputsynth = start();
-  auto seen = seenAfter(*inputsynth,
-                        "{\"t\":\"md\",\"x\":100,\"y\":100,\"b\":0}\n"
-                        "{\"t\":\"mv\",\"x\":150,\"y\":120}\n"
-                        "{\"t\":\"mv\",\"x\":1400,\"y\":140}\n");
-  auto buttons = only(seen, Seen::button);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_TRUE(buttons[0].press);
-  EXPECT_EQ(buttons[0].code, BTN_LEFT);
-  EXPECT_NEAR(buttons[0].x, 100, 1.0 / 256);
+  // Motions from the start may come first.
+  auto seen = seenUntil(*inputsynth, "{\"t\":\"mv\",\"x\":2000,\"y\":790}\n",
+                        [](const std::vector<Seen> &arrived) {
+                          const Seen *last = lastPosition(arrived);
+                          return last != nullptr && last->x > 1999;
+                        });
   const Seen *last = lastPosition(seen);
   ASSERT_NE(last, nullptr);
-  // A held button keeps the pointer on the window where it was pressed.
-  EXPECT_NEAR(last->x, 1400, 1.0 / 256);
-  EXPECT_NEAR(last->y, 140, 1.0 / 256);
-  EXPECT_EQ(observer_->buttonsHeld(), std::set<uint32_t>{BTN_LEFT});
-
-  seen = seenAfter(*inputsynth, "{\"t\":\"mu\",\"b\":0}\n");
-  buttons = only(seen, Seen::button);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_FALSE(buttons[0].press);
-  // Released where the pointer is; the window there may be told it entered.
-  for (const Seen &s : only(seen, Seen::motion)) {
-    EXPECT_NEAR(s.x, 1400, 1.0 / 256);
-    EXPECT_NEAR(s.y, 140, 1.0 / 256);
-  }
-  EXPECT_TRUE(observer_->buttonsHeld().empty());
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(GnomeDesktop, ButtonIndicesPressTheirButtons) {
-  const struct {
-    int index;
-    uint32_t button;
-  } rows[] = {{0, BTN_LEFT}, {1, BTN_RIGHT}, {2, BTN_MIDDLE}, {7, BTN_LEFT}, {-3, BTN_LEFT}};
-  auto inputsynth = start();
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.index);
-    std::string b = std::to_string(row.index);
-    auto buttons = only(seenAfter(*inputsynth, "{\"t\":\"md\",\"x\":640,\"y\":400,\"b\":" + b +
-                                                   "}\n{\"t\":\"mu\",\"b\":" + b + "}\n"),
-                        Seen::button);
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_TRUE(buttons[0].press);
-    EXPECT_FALSE(buttons[1].press);
-    EXPECT_EQ(buttons[0].code, row.button);
-    EXPECT_EQ(buttons[1].code, row.button);
-  }
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(GnomeDesktop, HeldModifiersShowOnClicksAndKeys) {
-  const struct {
-    int key;
-    bool shift, control, alt, logo;
-  } rows[] = {
-      {56, true, false, false, false},  // Shift
-      {60, true, false, false, false},  // right Shift
-      {59, false, true, false, false},  // Control
-      {58, false, false, true, false},  // Option: Alt
-      // Command: Super. The left one is GNOME's overlay key, which the compositor
-      // keeps from clients until another key comes with it.
-      {54, false, false, false, true},
-  };
-  auto inputsynth = start();
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.key);
-    std::string k = std::to_string(row.key);
-    auto seen = seenAfter(*inputsynth, "{\"t\":\"kd\",\"k\":" + k +
-                                           "}\n{\"t\":\"md\",\"x\":10,\"y\":10}\n"
-                                           "{\"t\":\"mu\"}\n" +
-                                           keyLines(1) + "{\"t\":\"ku\",\"k\":" + k +
-                                           "}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n");
-    auto buttons = only(seen, Seen::button);
-    ASSERT_EQ(buttons.size(), 4u);
-    for (const Seen *held : {&buttons[0], &buttons[1]}) {
-      EXPECT_EQ(held->shift, row.shift);
-      EXPECT_EQ(held->control, row.control);
-      EXPECT_EQ(held->alt, row.alt);
-      EXPECT_EQ(held->logo, row.logo);
-    }
-    auto keys = only(seen, Seen::key);
-    ASSERT_GE(keys.size(), 3u);
-    const Seen &s = keys[1];  // the key left of D, after the modifier's own
-    EXPECT_EQ(s.code, KEY_S);
-    EXPECT_EQ(s.shift, row.shift);
-    EXPECT_EQ(s.control, row.control);
-    EXPECT_EQ(s.logo, row.logo);
-    if (row.shift) {
-      EXPECT_EQ(s.text, "S");
-    }
-    // Released: the next click has no modifier.
-    EXPECT_FALSE(buttons[2].shift || buttons[2].control || buttons[2].alt || buttons[2].logo);
-  }
+  EXPECT_NEAR(last->x, 2000, 1.0 / 256);
+  EXPECT_NEAR(last->y, 768 - 1.0 / 256, 1.0 / 256);
   expectCleanExit(*inputsynth);
 }
 
@@ -260,8 +159,6 @@ TEST_F(GnomeDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
     EXPECT_EQ(keys[0].code, row.evdev);
     EXPECT_EQ(keys[0].keyval, row.keysym);
   }
-  // Fn has no key on a PC keyboard: nothing arrives.
-  EXPECT_TRUE(only(seenAfter(*inputsynth, keyLines(63)), Seen::key).empty());
   expectCleanExit(*inputsynth);
 }
 
@@ -327,75 +224,6 @@ TEST_F(GnomeDesktop, CapsLockStaysLockedForKeysAndLeavesTextAlone) {
                              keyLines(0) + keyLines(57) + keyLines(0));
   EXPECT_EQ(observer_->text(), "AbCAa");
   expectCleanExit(*inputsynth);
-}
-
-TEST_F(GnomeDesktop, ScrollPixelsArriveAsWheelClicksWithTheCarry) {
-  // 15 pixels a click. Mac signs: positive scrolls up and left; GTK's deltas are
-  // positive down and right, one unit a click.
-  const struct {
-    const char *line;
-    double dx, dy;
-  } rows[] = {
-      {R"({"t":"wh","dy":30})", 0, -2},
-      {R"({"t":"wh","dy":-7})", 0, 0},
-      {R"({"t":"wh","dy":-8})", 0, 1},  // with the 7 carried: one click
-      {R"({"t":"wh","dx":45})", -3, 0},
-      {R"({"t":"wh","dx":-15,"dy":15})", 1, -1},
-      {R"({"t":"wh","dx":0.9,"dy":0})", 0, 0},  // fractions are dropped
-  };
-  auto inputsynth = start();
-  EXPECT_EQ(send(*inputsynth, R"({"t":"mv","x":600,"y":300})"
-                              "\n"),
-            kTrusted);
-  observer_->take();
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.line);
-    double dx = 0, dy = 0;
-    // GTK reads each click twice: by its direction, and as smooth deltas.
-    for (const Seen &s : only(seenAfter(*inputsynth, std::string(row.line) + "\n"), Seen::scroll)) {
-      if (s.direction == "smooth") {
-        dx += s.dx;
-        dy += s.dy;
-      }
-    }
-    EXPECT_EQ(dx, row.dx);
-    EXPECT_EQ(dy, row.dy);
-  }
-  expectCleanExit(*inputsynth);
-}
-
-TEST_F(GnomeDesktop, NothingStaysHeldWhateverTheEnd) {
-  enum class Ending { resetCommand, endOfInput, terminationSignal };
-  for (Ending ending : {Ending::resetCommand, Ending::endOfInput, Ending::terminationSignal}) {
-    SCOPED_TRACE(static_cast<int>(ending));
-    auto inputsynth = start();
-    EXPECT_EQ(send(*inputsynth,
-                   "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"kd\",\"k\":0}\n{\"t\":\"kd\",\"k\":55}\n"
-                   "{\"t\":\"md\",\"x\":50,\"y\":60,\"b\":0}\n{\"t\":\"md\",\"b\":1}\n"),
-              kTrusted);
-    observer_->take();
-    EXPECT_EQ(observer_->keysHeld(), (std::set<uint32_t>{KEY_LEFTSHIFT, KEY_A, KEY_LEFTMETA}));
-    EXPECT_EQ(observer_->buttonsHeld(), (std::set<uint32_t>{BTN_LEFT, BTN_RIGHT}));
-
-    if (ending == Ending::resetCommand) {
-      EXPECT_EQ(send(*inputsynth, "{\"t\":\"reset\"}\n"), kTrusted);
-      observer_->take();
-      EXPECT_TRUE(observer_->keysHeld().empty());
-      EXPECT_TRUE(observer_->buttonsHeld().empty());
-      expectCleanExit(*inputsynth);
-    } else if (ending == Ending::endOfInput) {
-      expectCleanExit(*inputsynth);
-    } else {
-      inputsynth->signal(SIGTERM);
-      testproc::Outcome outcome = inputsynth->finish();
-      EXPECT_FALSE(outcome.exited);
-      EXPECT_EQ(outcome.status, SIGTERM);
-      EXPECT_EQ(outcome.err, "");
-    }
-    observer_->take();
-    EXPECT_TRUE(observer_->keysHeld().empty());
-    EXPECT_TRUE(observer_->buttonsHeld().empty());
-  }
 }
 
 // Killed, inputsynth releases nothing itself: the compositor lets go of what a closed

@@ -154,6 +154,8 @@ void Observer::handle(const std::string &line) {
   s.control = m["control"] == "true";
   s.alt = m["alt"] == "true";
   s.logo = m["logo"] == "true";
+  s.otherModifier = m["other"] == "true";
+  s.time = std::strtoul(m["time"].c_str(), nullptr, 10);
   s.press = m["press"] == "true";
   if (kind == "ready") {
     ready_ = true;

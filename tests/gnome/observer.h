@@ -21,6 +21,8 @@ struct Seen {
   std::string direction;  // scroll: up, down, left, right, or smooth with deltas
   double dx = 0, dy = 0;
   bool shift = false, control = false, alt = false, logo = false;
+  bool otherModifier = false;  // a modifier beyond those four (Caps Lock, Num Lock, ...)
+  unsigned long time = 0;      // the event's time stamp, in milliseconds
 };
 
 class Observer {

@@ -12,7 +12,9 @@ a line on standard output, in order of arrival:
     {"k": "scroll", "dx": DX, "dy": DY, "dir": "up"|"down"|"left"|"right"|"smooth", ...}
 
 Each but the first two carries the modifiers in effect: "shift", "control", "alt",
-"logo". Run under the system's interpreter, which has the GTK bindings.
+"logo", and "other" for any beyond them (Caps Lock, Num Lock, the third level); and
+the event's time stamp in milliseconds, "time". Run under the system's interpreter,
+which has the GTK bindings.
 """
 
 import json
@@ -39,27 +41,33 @@ def modifiers(state):
         "control": bool(state & Gdk.ModifierType.CONTROL_MASK),
         "alt": bool(state & Gdk.ModifierType.MOD1_MASK),
         "logo": bool(state & (Gdk.ModifierType.SUPER_MASK | Gdk.ModifierType.MOD4_MASK)),
+        "other": bool(state & (Gdk.ModifierType.LOCK_MASK | Gdk.ModifierType.MOD2_MASK
+                               | Gdk.ModifierType.MOD3_MASK | Gdk.ModifierType.MOD5_MASK)),
     }
+
+
+def stamped(event):
+    return dict(time=event.time, **modifiers(event.state))
 
 
 def watch(window, origin, mapped):
     ox, oy = origin
 
     def motion(_w, event):
-        say(k="motion", x=event.x + ox, y=event.y + oy, **modifiers(event.state))
+        say(k="motion", x=event.x + ox, y=event.y + oy, **stamped(event))
         return False
 
     def button(_w, event):
         if event.type in (Gdk.EventType.BUTTON_PRESS, Gdk.EventType.BUTTON_RELEASE):
             say(k="button", b=event.button, press=event.type == Gdk.EventType.BUTTON_PRESS,
-                x=event.x + ox, y=event.y + oy, **modifiers(event.state))
+                x=event.x + ox, y=event.y + oy, **stamped(event))
         return True
 
     def key(_w, event):
         text = chr(Gdk.keyval_to_unicode(event.keyval) or 0)
         say(k="key", code=event.hardware_keycode - XKB_OFFSET, keyval=event.keyval,
             text=text if text != "\0" else "", press=event.type == Gdk.EventType.KEY_PRESS,
-            **modifiers(event.state))
+            **stamped(event))
         return True
 
     def scroll(_w, event):
@@ -68,7 +76,7 @@ def watch(window, origin, mapped):
                  Gdk.ScrollDirection.SMOOTH: "smooth"}
         ok, dx, dy = event.get_scroll_deltas()
         say(k="scroll", dir=names.get(event.direction, "?"), dx=dx if ok else 0,
-            dy=dy if ok else 0, **modifiers(event.state))
+            dy=dy if ok else 0, **stamped(event))
         return True
 
     window.add_events(Gdk.EventMask.POINTER_MOTION_MASK | Gdk.EventMask.BUTTON_PRESS_MASK
@@ -84,6 +92,14 @@ def watch(window, origin, mapped):
     window.connect("scroll-event", scroll)
     window.connect("focus-in-event", lambda *_: say(k="focus") or False)
     window.connect("window-state-event", mapped)
+
+    def realized(_w):
+        # GDK holds the last motion of a burst until the frame clock flushes events,
+        # and merges motions that wait: every motion is wanted, and as it comes.
+        window.get_window().set_event_compression(False)
+        window.add_tick_callback(lambda *_: True)
+
+    window.connect("realize", realized)
 
 
 def main():

@@ -1,0 +1,174 @@
+// The behaviour table on a private headless mutter with two monitors, through the GTK
+// observer.
+#include <signal.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../desktop/behaviour_table.h"
+#include "mutter.h"
+#include "observer.h"
+#include "platform/desktop/evdev_codes.h"
+
+namespace desktoptest {
+namespace {
+
+// Two monitors side by side, the second one lower: the layout is 2304 x 800, and its
+// lower right corner lies on neither.
+const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
+
+constexpr double kFocusLimit = 30;  // seconds
+
+// The keys that the rows name, by their evdev codes.
+const std::map<uint32_t, int> kNamedKeys{
+    {KEY_A, 0},         {KEY_S, 1},          {KEY_LEFTSHIFT, 56}, {KEY_RIGHTSHIFT, 60},
+    {KEY_LEFTCTRL, 59}, {KEY_RIGHTCTRL, 62}, {KEY_LEFTALT, 58},   {KEY_RIGHTALT, 61},
+    {KEY_LEFTMETA, 55}, {KEY_RIGHTMETA, 54},
+};
+
+int keyOf(uint32_t code) {
+  auto found = kNamedKeys.find(code);
+  return found == kNamedKeys.end() ? -1 : found->second;
+}
+
+Button buttonOf(uint32_t code) {
+  return code == BTN_RIGHT ? Button::right : code == BTN_MIDDLE ? Button::middle : Button::left;
+}
+
+Modifiers modifiersOf(const gnometest::Seen &s) {
+  Modifiers m;
+  m.shift = s.shift;
+  m.control = s.control;
+  m.alt = s.alt;
+  m.super = s.logo;
+  m.other = s.otherModifier;
+  return m;
+}
+
+class Gnome : public Desktop {
+ public:
+  Gnome() : mutter_(kMonitors) {}
+
+  std::string start() {
+    if (!mutter_.running()) return "GNOME tests skipped: " + mutter_.failure();
+    mutter_.enterSession();
+    observer_ = std::make_unique<gnometest::Observer>(INPUTSYNTH_GNOME_OBSERVER);
+    if (!observer_->ready()) {
+      ADD_FAILURE() << "the observer's windows are not up";
+      return "no observer";
+    }
+    return "";
+  }
+
+  Profile profile() const override {
+    Profile p;
+    double left = 0;
+    for (const gnometest::MonitorSize &m : kMonitors) {
+      p.displays.push_back({left, 0, 1.0 * m.width, 1.0 * m.height});
+      left += m.width;
+    }
+    p.wholePixels = false;  // the remote-desktop session takes points in doubles
+    p.farEdge = 1.0 / 256;  // the compositor's finest step
+    p.wheelPixels = 15;     // a click of the wheel
+    p.wheelUnits = 1;
+    p.stopSignal = SIGTERM;
+    p.stopExits = false;
+    p.stopStatus = SIGTERM;
+    p.knownToFail.push_back({"HeldModifiersRideOnClicksAndKeys", R"({"t":"kd","k":55})",
+                             "the left Command key is GNOME's overlay key, which the "
+                             "compositor keeps from clients until another key comes with it"});
+    // The texts with characters beyond the layout's keys: the rest of the row runs.
+    for (const char *text : {R"({"t":"txt","s":"h\u00e9llo)", R"({"t":"txt","s":"aaa)",
+                             "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"\\u00e9x"}) {
+      p.knownToFail.push_back({"TextArrivesAsItIs", text,
+                               "the session types only the characters of the layout's keys"});
+    }
+    return p;
+  }
+
+  std::unique_ptr<testproc::Process> startInputsynth() override {
+    return std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+  }
+
+  Look look() override {
+    // A window has the keyboard only once a keyboard exists, and inputsynth's session
+    // makes the only one at its start.
+    if (!focused_) {
+      focused_ = observer_->focused(kFocusLimit);
+      EXPECT_TRUE(focused_) << "no window has the keyboard";
+    }
+    Look look;
+    for (const gnometest::Seen &s : observer_->take()) add(look.seen, s);
+    look.text = observer_->text();
+    look.x = x_;
+    look.y = y_;
+    for (uint32_t code : observer_->keysHeld()) look.keysHeld.insert(keyOf(code));
+    for (uint32_t code : observer_->buttonsHeld()) look.buttonsHeld.insert(buttonOf(code));
+    return look;
+  }
+
+ private:
+  void add(std::vector<Seen> &into, const gnometest::Seen &s) {
+    Seen seen;
+    seen.time = s.time;
+    switch (s.kind) {
+      case gnometest::Seen::motion:
+        // The observer reports a window's enter as a motion: one where the pointer
+        // already is (another window's, once a held button is released) is no move.
+        if (s.x == x_ && s.y == y_) return;
+        x_ = s.x;
+        y_ = s.y;
+        seen.kind = Seen::move;
+        seen.x = s.x;
+        seen.y = s.y;
+        break;
+      case gnometest::Seen::button:
+        x_ = s.x;
+        y_ = s.y;
+        seen.kind = s.press ? Seen::press : Seen::release;
+        seen.button = buttonOf(s.code);
+        seen.x = s.x;
+        seen.y = s.y;
+        seen.modifiers = modifiersOf(s);
+        break;
+      case gnometest::Seen::scroll:
+        // GTK tells each click twice, by its direction and as smooth deltas of one
+        // unit a click, positive down and right: the deltas alone count.
+        if (s.direction != "smooth") return;
+        seen.kind = Seen::scroll;
+        seen.vertical = -std::lround(s.dy);
+        seen.horizontal = -std::lround(s.dx);
+        seen.modifiers = modifiersOf(s);
+        break;
+      case gnometest::Seen::key:
+        seen.kind = s.press ? Seen::keyDown : Seen::keyUp;
+        seen.key = keyOf(s.code);
+        seen.modifiers = modifiersOf(s);
+        break;
+      default:
+        return;
+    }
+    into.push_back(seen);
+  }
+
+  gnometest::Mutter mutter_;
+  std::unique_ptr<gnometest::Observer> observer_;
+  bool focused_ = false;
+  double x_ = 0, y_ = 0;  // the pointer's last position that the observer saw
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> startDesktop(std::string &why) {
+  auto desktop = std::make_unique<Gnome>();
+  why = desktop->start();
+  if (!why.empty()) return nullptr;
+  return desktop;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gnome, DesktopBehaviour, ::testing::ValuesIn(behaviourRows()), rowName);
+
+}  // namespace desktoptest
