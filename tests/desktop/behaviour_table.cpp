@@ -99,10 +99,12 @@ void expectPointerAt(const Profile &profile, const Look &look, double x, double 
 
 // A step that moves the pointer there.
 Step movesTo(const Profile &profile, const std::string &lines, double x, double y) {
-  return {lines, [profile, x, y](const Look &look, const std::string &) {
-            EXPECT_FALSE(only(look.seen, {Seen::move}).empty()) << "no motion";
-            expectPointerAt(profile, look, x, y);
-          }};
+  Step step{lines, [profile, x, y](const Look &look, const std::string &) {
+              EXPECT_FALSE(only(look.seen, {Seen::move}).empty()) << "no motion";
+              expectPointerAt(profile, look, x, y);
+            }};
+  step.pointerAt = {x, y};
+  return step;
 }
 
 // A step that only sets the scene: what it shows is not the row's point.
@@ -512,8 +514,12 @@ TEST_P(DesktopBehaviour, Shows) {
     inputsynth->write(step.lines + testproc::kCheck);
     EXPECT_EQ(inputsynth->readLine(kReplyLimit, ok), testproc::kTrusted);
     size_t before = last.text.size();
-    last = lookUntil(
-        *desktop, [&](const Look &look) { return look.text.size() >= before + step.typedBytes; });
+    double near = profile.wholePixels ? 0 : 1.0 / 256;
+    last = lookUntil(*desktop, [&](const Look &look) {
+      bool there = !step.pointerAt || (std::abs(look.x - step.pointerAt->first) <= near &&
+                                       std::abs(look.y - step.pointerAt->second) <= near);
+      return there && look.text.size() >= before + step.typedBytes;
+    });
     std::string typed = last.text.substr(std::min(before, last.text.size()));
     if (const KnownFailure *known = knownFailure(profile, row, step)) {
       // Its failures are kept from the test, but a step that passes now is no longer

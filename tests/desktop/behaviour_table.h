@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop.h"
@@ -29,6 +31,9 @@ struct Step {
   // The bytes of text that the step types: a desktop may hand characters on after
   // the answer, so the table looks again until they have come, within a limit.
   size_t typedBytes = 0;
+  // Where the step leaves the pointer, when that is its point: a desktop may hand the
+  // last motion on late, so the table looks again until it has come, within a limit.
+  std::optional<std::pair<double, double>> pointerAt = std::nullopt;
 };
 
 // How inputsynth ends after the steps: its input closed, or the controller's stop
