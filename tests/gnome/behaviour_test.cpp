@@ -2,6 +2,7 @@
 // observer.
 #include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@ namespace {
 const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
 
 constexpr double kFocusLimit = 30;  // seconds
+constexpr int kSettleLimit = 10;     // seconds
 
 // The keys that the rows name, by their evdev codes.
 const std::map<uint32_t, int> kNamedKeys{
@@ -90,7 +92,10 @@ class Gnome : public Desktop {
   }
 
   std::unique_ptr<testproc::Process> startInputsynth() override {
-    return std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+    auto inputsynth =
+        std::make_unique<testproc::Process>(std::vector<std::string>{INPUTSYNTH_PATH});
+    settle(*inputsynth);
+    return inputsynth;
   }
 
   Look look() override {
@@ -152,6 +157,31 @@ class Gnome : public Desktop {
         return;
     }
     into.push_back(seen);
+  }
+
+  // The observer tells a point by where its window is, and a window is put in place
+  // on its monitor some time after it is up: the pointer goes to a point of each
+  // monitor until the observer sees it there, so that the rows start on windows in
+  // place. The moves need no reply, so the ready line is still the first one read.
+  void settle(testproc::Process &inputsynth) {
+    double left = 0;
+    for (const gnometest::MonitorSize &m : kMonitors) {
+      double x = left + m.width / 2.0 + 0.25, y = m.height / 2.0 + 0.25;
+      auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleLimit);
+      bool there = false;
+      while (!there && std::chrono::steady_clock::now() < limit) {
+        inputsynth.write(R"({"t":"mv","x":)" + std::to_string(x) + R"(,"y":)" +
+                         std::to_string(y) + "}\n");
+        for (const gnometest::Seen &seen : observer_->take()) {
+          if (seen.kind == gnometest::Seen::motion) there = seen.x == x && seen.y == y;
+        }
+      }
+      EXPECT_TRUE(there) << "the observer's window on the monitor at " << left
+                         << " never told the pointer where it was put";
+      x_ = x;
+      y_ = y;
+      left += m.width;
+    }
   }
 
   gnometest::Mutter mutter_;
