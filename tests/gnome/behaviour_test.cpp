@@ -4,15 +4,14 @@
 
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../desktop/behaviour_table.h"
+#include "../desktop/evdev_keys.h"
 #include "mutter.h"
 #include "observer.h"
-#include "platform/desktop/evdev_codes.h"
 
 namespace desktoptest {
 namespace {
@@ -23,22 +22,6 @@ const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
 
 constexpr double kFocusLimit = 30;  // seconds
 constexpr int kSettleLimit = 10;     // seconds
-
-// The keys that the rows name, by their evdev codes.
-const std::map<uint32_t, int> kNamedKeys{
-    {KEY_A, 0},         {KEY_S, 1},          {KEY_LEFTSHIFT, 56}, {KEY_RIGHTSHIFT, 60},
-    {KEY_LEFTCTRL, 59}, {KEY_RIGHTCTRL, 62}, {KEY_LEFTALT, 58},   {KEY_RIGHTALT, 61},
-    {KEY_LEFTMETA, 55}, {KEY_RIGHTMETA, 54},
-};
-
-int keyOf(uint32_t code) {
-  auto found = kNamedKeys.find(code);
-  return found == kNamedKeys.end() ? -1 : found->second;
-}
-
-Button buttonOf(uint32_t code) {
-  return code == BTN_RIGHT ? Button::right : code == BTN_MIDDLE ? Button::middle : Button::left;
-}
 
 Modifiers modifiersOf(const gnometest::Seen &s) {
   Modifiers m;
@@ -110,7 +93,7 @@ class Gnome : public Desktop {
     look.text = observer_->text();
     look.x = x_;
     look.y = y_;
-    for (uint32_t code : observer_->keysHeld()) look.keysHeld.insert(keyOf(code));
+    for (uint32_t code : observer_->keysHeld()) look.keysHeld.insert(macKeyOf(code));
     for (uint32_t code : observer_->buttonsHeld()) look.buttonsHeld.insert(buttonOf(code));
     return look;
   }
@@ -150,7 +133,7 @@ class Gnome : public Desktop {
         break;
       case gnometest::Seen::key:
         seen.kind = s.press ? Seen::keyDown : Seen::keyUp;
-        seen.key = keyOf(s.code);
+        seen.key = macKeyOf(s.code);
         seen.modifiers = modifiersOf(s);
         break;
       default:

@@ -2,14 +2,13 @@
 // Wayland observer.
 #include <signal.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../desktop/behaviour_table.h"
+#include "../desktop/evdev_keys.h"
 #include "observer.h"
-#include "platform/desktop/evdev_codes.h"
 #include "sway.h"
 
 namespace desktoptest {
@@ -18,22 +17,6 @@ namespace {
 // Two outputs side by side, the second one lower: the layout is 2304 x 800, and its
 // lower right corner lies on neither.
 const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1280, 800}, {1280, 0, 1024, 768}};
-
-// The keys that the rows name, by their evdev codes.
-const std::map<uint32_t, int> kNamedKeys{
-    {KEY_A, 0},         {KEY_S, 1},          {KEY_LEFTSHIFT, 56}, {KEY_RIGHTSHIFT, 60},
-    {KEY_LEFTCTRL, 59}, {KEY_RIGHTCTRL, 62}, {KEY_LEFTALT, 58},   {KEY_RIGHTALT, 61},
-    {KEY_LEFTMETA, 55}, {KEY_RIGHTMETA, 54},
-};
-
-int keyOf(uint32_t code) {
-  auto found = kNamedKeys.find(code);
-  return found == kNamedKeys.end() ? -1 : found->second;
-}
-
-Button buttonOf(uint32_t code) {
-  return code == BTN_RIGHT ? Button::right : code == BTN_MIDDLE ? Button::middle : Button::left;
-}
 
 Modifiers modifiersOf(const wltest::Seen &s) {
   Modifiers m;
@@ -84,7 +67,7 @@ class Wayland : public Desktop {
     look.text = observer_->text();
     look.x = x_;
     look.y = y_;
-    for (uint32_t code : observer_->keysHeld()) look.keysHeld.insert(keyOf(code));
+    for (uint32_t code : observer_->keysHeld()) look.keysHeld.insert(macKeyOf(code));
     for (uint32_t code : observer_->buttonsHeld()) look.buttonsHeld.insert(buttonOf(code));
     return look;
   }
@@ -121,7 +104,7 @@ class Wayland : public Desktop {
         break;
       case wltest::Seen::key:
         seen.kind = s.press ? Seen::keyDown : Seen::keyUp;
-        seen.key = keyOf(s.code);
+        seen.key = macKeyOf(s.code);
         seen.modifiers = modifiersOf(s);
         break;
       case wltest::Seen::keymap:
