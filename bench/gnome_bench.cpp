@@ -192,14 +192,17 @@ int main(int argc, char **argv) {
     std::printf("| actions/s into mutter | not measured: inputsynth failed |\n");
   }
   if (typingTimes.size() == kRounds) {
-    std::printf("| characters/s typed into a GTK3 text widget, %s characters of prose, exact | %s |\n",
-                grouped(static_cast<double>(wanted)).c_str(),
-                grouped(static_cast<double>(wanted) / bench::median(typingTimes)).c_str());
+    std::printf(
+        "| characters/s typed into a GTK3 text widget, %s characters of prose, exact | %s |\n",
+        grouped(static_cast<double>(wanted)).c_str(),
+        grouped(static_cast<double>(wanted) / bench::median(typingTimes)).c_str());
   } else {
-    std::printf("| characters/s typed into a GTK3 text widget | not measured: not exact in time |\n");
+    std::printf(
+        "| characters/s typed into a GTK3 text widget | not measured: not exact in time |\n");
   }
-  std::printf("\nMedians of %d rounds; text timed from its line written to the widget holding "
-              "all of it.\n",
-              kRounds);
+  std::printf(
+      "\nMedians of %d rounds; text timed from its line written to the widget holding "
+      "all of it.\n",
+      kRounds);
   return 0;
 }

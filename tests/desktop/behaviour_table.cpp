@@ -527,8 +527,7 @@ TEST_P(DesktopBehaviour, Shows) {
       ::testing::TestPartResultArray failures;
       {
         ::testing::ScopedFakeTestPartResultReporter keep(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-            &failures);
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
         step.check(last, typed);
       }
       EXPECT_GT(failures.size(), 0) << "passes now, though known to fail: " << known->why;

@@ -21,7 +21,7 @@ namespace {
 const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
 
 constexpr double kFocusLimit = 30;  // seconds
-constexpr int kSettleLimit = 10;     // seconds
+constexpr int kSettleLimit = 10;    // seconds
 
 Modifiers modifiersOf(const gnometest::Seen &s) {
   Modifiers m;
@@ -153,8 +153,8 @@ class Gnome : public Desktop {
       auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleLimit);
       bool there = false;
       while (!there && std::chrono::steady_clock::now() < limit) {
-        inputsynth.write(R"({"t":"mv","x":)" + std::to_string(x) + R"(,"y":)" +
-                         std::to_string(y) + "}\n");
+        inputsynth.write(R"({"t":"mv","x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) +
+                         "}\n");
         for (const gnometest::Seen &seen : observer_->take()) {
           if (seen.kind == gnometest::Seen::motion) there = seen.x == x && seen.y == y;
         }

@@ -145,8 +145,12 @@ TEST_F(GnomeDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
     uint32_t evdev;
     uint32_t keysym;
   } rows[] = {
-      {0, KEY_A, 'a'},         {1, KEY_S, 's'},          {12, KEY_Q, 'q'},
-      {18, KEY_1, '1'},        {36, KEY_ENTER, kKeysymReturn}, {49, KEY_SPACE, kKeysymSpace},
+      {0, KEY_A, 'a'},
+      {1, KEY_S, 's'},
+      {12, KEY_Q, 'q'},
+      {18, KEY_1, '1'},
+      {36, KEY_ENTER, kKeysymReturn},
+      {49, KEY_SPACE, kKeysymSpace},
       {50, KEY_GRAVE, '`'},
   };
   auto inputsynth = start();

@@ -1,12 +1,12 @@
 // The keysyms a layout types, as the GNOME desktop asks for them: the keymap's own
 // names, the levels that the compositor reaches, and nothing for what it lacks.
+#include "platform/gnome/layout.h"
+
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "platform/gnome/layout.h"
 
 namespace {
 
@@ -32,19 +32,15 @@ TEST(GnomeLayout, KeysymsOfTheLayoutByTheirOwnNames) {
     char32_t codePoint;
     uint32_t keysym;  // 0: no key of the layout types it
   } rows[] = {
-      {"de", U'a', 'a'},
-      {"de", U'Z', 'Z'},             // Shift's level
-      {"de", U'@', '@'},             // the third level, AltGr+Q
-      {"de", U'\u00df', 0xdf},       // ß, a Latin-1 keysym
-      {"de", U'\u20ac', 0x20ac},     // EuroSign, not the Unicode keysym 0x10020ac
-      {"de", U'\n', 0xff0d},         // Return
-      {"de", U'\t', 0xff09},         // Tab
-      {"de", U'\u00e9', 0},          // é only through a dead key
-      {"de", U'\U0001F600', 0},
-      {"de", U'\x01', 0},            // control characters type nothing
-      {"us", U'\u00df', 0},
-      {"us", U'~', '~'},
-      {"ru", U'\u0436', 0x6d6},      // ж, Cyrillic_zhe
+      {"de", U'a', 'a'},         {"de", U'Z', 'Z'},   // Shift's level
+      {"de", U'@', '@'},                              // the third level, AltGr+Q
+      {"de", U'\u00df', 0xdf},                        // ß, a Latin-1 keysym
+      {"de", U'\u20ac', 0x20ac},                      // EuroSign, not the Unicode keysym 0x10020ac
+      {"de", U'\n', 0xff0d},                          // Return
+      {"de", U'\t', 0xff09},                          // Tab
+      {"de", U'\u00e9', 0},                           // é only through a dead key
+      {"de", U'\U0001F600', 0},  {"de", U'\x01', 0},  // control characters type nothing
+      {"us", U'\u00df', 0},      {"us", U'~', '~'},  {"ru", U'\u0436', 0x6d6},  // ж, Cyrillic_zhe
   };
   for (const char *layout : {"de", "us", "ru"}) {
     std::string keymap = keymapOf(layout);
@@ -52,7 +48,8 @@ TEST(GnomeLayout, KeysymsOfTheLayoutByTheirOwnNames) {
     auto keysyms = platform::gnome::layoutKeysyms(keymap);
     for (const auto &row : rows) {
       if (std::string(row.layout) != layout) continue;
-      SCOPED_TRACE(std::string(layout) + " U+" + std::to_string(static_cast<uint32_t>(row.codePoint)));
+      SCOPED_TRACE(std::string(layout) + " U+" +
+                   std::to_string(static_cast<uint32_t>(row.codePoint)));
       EXPECT_EQ(platform::gnome::layoutKeysymFor(keysyms, row.codePoint), row.keysym);
     }
   }

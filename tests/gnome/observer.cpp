@@ -78,8 +78,7 @@ std::map<std::string, std::string> members(const std::string &line) {
 }
 
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 uint32_t evdevButton(int gtkButton) {

@@ -13,11 +13,11 @@ namespace gnometest {
 struct Seen {
   enum Kind { motion, button, key, scroll, focus, other };
   Kind kind = other;
-  double x = 0, y = 0;  // motion, button: the point in the layout
-  uint32_t code = 0;    // button: the evdev button; key: the evdev key
-  bool press = false;   // button, key
-  uint32_t keyval = 0;  // key: the keysym
-  std::string text;     // key: what the key types
+  double x = 0, y = 0;    // motion, button: the point in the layout
+  uint32_t code = 0;      // button: the evdev button; key: the evdev key
+  bool press = false;     // button, key
+  uint32_t keyval = 0;    // key: the keysym
+  std::string text;       // key: what the key types
   std::string direction;  // scroll: up, down, left, right, or smooth with deltas
   double dx = 0, dy = 0;
   bool shift = false, control = false, alt = false, logo = false;

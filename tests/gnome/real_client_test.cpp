@@ -28,7 +28,7 @@ extern char **environ;
 
 namespace {
 
-constexpr double kReplyLimit = 10;                   // seconds
+constexpr double kReplyLimit = 10;  // seconds
 constexpr auto kFocusLimit = std::chrono::seconds(30);
 constexpr auto kTypedLimit = std::chrono::seconds(60);
 constexpr auto kSettled = std::chrono::seconds(3);
@@ -68,7 +68,8 @@ std::vector<char32_t> codePoints(const std::string &text) {
     auto c = static_cast<unsigned char>(text[i]);
     int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     char32_t p = length == 1 ? c : c & (0x3F >> (length - 1));
-    for (int k = 1; k < length; ++k) p = (p << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      p = (p << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     points.push_back(p);
     i += static_cast<size_t>(length);
   }
@@ -107,9 +108,13 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     unlink(ready.c_str());
     std::string python = "/usr/bin/python3";
     std::string toolkit = GetParam();
-    std::vector<char *> argv{python.data(), const_cast<char *>(INPUTSYNTH_TEXT_WINDOW),
-                             const_cast<char *>("--toolkit"), toolkit.data(),
-                             const_cast<char *>("--out"), out.data(), nullptr};
+    std::vector<char *> argv{python.data(),
+                             const_cast<char *>(INPUTSYNTH_TEXT_WINDOW),
+                             const_cast<char *>("--toolkit"),
+                             toolkit.data(),
+                             const_cast<char *>("--out"),
+                             out.data(),
+                             nullptr};
     setenv("GDK_BACKEND", "wayland", 1);
     setenv("QT_QPA_PLATFORM", "wayland", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
@@ -183,8 +188,9 @@ std::string txtLine(const std::string &text) {
 TEST_P(GnomeRealClient, AsciiTextArrivesExactly) {
   std::string text;
   while (text.size() < 1500) {
-    text += "The quick brown fox jumps over the lazy dog; THE QUICK BROWN FOX JUMPS!\n"
-            "0123456789 `~!@#$%^&*()-_=+[{]}\\|;:'\",<.>/? \tend of the line\n";
+    text +=
+        "The quick brown fox jumps over the lazy dog; THE QUICK BROWN FOX JUMPS!\n"
+        "0123456789 `~!@#$%^&*()-_=+[{]}\\|;:'\",<.>/? \tend of the line\n";
   }
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), text, layoutText);
@@ -196,8 +202,9 @@ TEST_P(GnomeRealClient, AsciiTextArrivesExactly) {
 // Held Shift across the text, released after it: the text comes out as it is, the key
 // after it with Shift; and of mixed scripts only what the layout has.
 TEST_P(GnomeRealClient, MixedTextTypesWhatTheLayoutHasAndKeysAfterIt) {
-  std::string text = "Gr\u00fc\u00dfe, caf\u00e9 \u00bd \u20ac \u00abça va?\u00bb "
-                     "\u0421\u044a\u0435\u0448\u044c \u6771\u4eac \xf0\x9f\x98\x80 end";
+  std::string text =
+      "Gr\u00fc\u00dfe, caf\u00e9 \u00bd \u20ac \u00abça va?\u00bb "
+      "\u0421\u044a\u0435\u0448\u044c \u6771\u4eac \xf0\x9f\x98\x80 end";
   std::string layoutText;
   std::string typed = typeInto("{\"t\":\"kd\",\"k\":56}\n" + txtLine(text) +
                                    "{\"t\":\"kd\",\"k\":0}\n{\"t\":\"ku\",\"k\":0}\n"

@@ -62,8 +62,7 @@ TEST(X11Log, SaysWhyAccessibilityIsFalse) {
                              "inputsynth: start-up: X display ':65534.7' cannot be "
                              "opened: events go nowhere"}}) {
     testproc::Outcome outcome = logged(c.display, "{\"t\":\"chk\"}\n");
-    EXPECT_EQ(outcome.out,
-              testproc::kReadyUntrusted + "\n" + testproc::kUntrusted + "\n");
+    EXPECT_EQ(outcome.out, testproc::kReadyUntrusted + "\n" + testproc::kUntrusted + "\n");
     EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')).find(c.said), 0u)
         << (c.display ? c.display : "(unset)") << ": " << outcome.err;
     EXPECT_TRUE(outcome.exited && outcome.status == 0);

@@ -37,7 +37,6 @@ constexpr double kReplyLimit = 60;  // seconds
 constexpr auto kArrivalLimit = std::chrono::seconds(60);
 constexpr auto kStartLimit = std::chrono::seconds(20);
 
-
 // lateReader: the reader, behind the presses by 2 ms each and reading ahead, answering
 // pings.
 enum class Client { xterm, reader, lateReader, gtk, qt, tk };

@@ -1,7 +1,6 @@
 // A posted event, taken apart into the steps of a real desktop.
 #include "platform/desktop/real_desktop.h"
 
-
 namespace platform {
 
 namespace {

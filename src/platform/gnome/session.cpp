@@ -202,7 +202,8 @@ bool Session::recordMonitors(const std::string &sessionId, std::string &why) {
     Reply recorded;
     const char *stream = nullptr;
     if (sd_bus_call_method(bus_, kScreenCast, castPath_.c_str(), kCastSession, "RecordMonitor",
-                           &recorded.error, &recorded.message, "sa{sv}", connector.c_str(), 0) < 0 ||
+                           &recorded.error, &recorded.message, "sa{sv}", connector.c_str(),
+                           0) < 0 ||
         sd_bus_message_read(recorded.message, "o", &stream) < 0) {
       why = recorded.why("monitor " + connector + " could not be recorded");
       return false;

@@ -55,8 +55,8 @@ class Session {
   bool recordMonitors(const std::string &sessionId, std::string &why);
 
   sd_bus *bus_ = nullptr;
-  std::string path_;        // the remote-desktop session's object
-  std::string castPath_;    // the screen-cast session bound to it
+  std::string path_;      // the remote-desktop session's object
+  std::string castPath_;  // the screen-cast session bound to it
   std::vector<Monitor> monitors_;
   bool started_ = false;
   bool closed_ = false;  // the compositor ended the session

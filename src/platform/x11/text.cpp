@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/stopping.h"
 #include "platform/desktop/typed_text.h"
+#include "platform/stopping.h"
 #include "platform/x11/lent_record.h"
 #include "platform/x11/ping.h"
 #include "platform/x11/read_keymap.h"

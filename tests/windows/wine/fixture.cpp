@@ -1,8 +1,9 @@
 // The Wine test fixture: one observer per test, so its log starts empty.
-#include "process/replies.h"
 #include "windows/wine/fixture.h"
 
 #include <algorithm>
+
+#include "process/replies.h"
 
 void WineTest::SetUp() {
   wine::Desktop &desktop = wine::desktop();
