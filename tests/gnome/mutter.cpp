@@ -4,9 +4,7 @@
 #include "mutter.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
@@ -21,6 +19,7 @@
 #include <thread>
 
 #include "../process/on_path.h"
+#include "../process/server.h"
 
 namespace gnometest {
 
@@ -29,25 +28,6 @@ namespace {
 constexpr auto kStartLimit = std::chrono::seconds(30);
 // mutter has been seen to spin instead of ending on SIGTERM; then it is killed.
 constexpr auto kEndLimit = std::chrono::seconds(5);
-
-pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-            const std::string &output) {
-  std::vector<char *> args, vars;
-  for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-  args.push_back(nullptr);
-  for (const auto &var : env) vars.push_back(const_cast<char *>(var.c_str()));
-  vars.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : -1;
-}
 
 void end(int &pid) {
   if (pid <= 0) return;
@@ -92,30 +72,11 @@ bool hasName(const std::string &address, const char *name) {
 }  // namespace
 
 Mutter::Mutter(const std::vector<MonitorSize> &monitors) {
-  std::filesystem::path root = INPUTSYNTH_GNOME_RUNTIME_ROOT;
-  std::error_code error;
-  std::filesystem::create_directories(root, error);
-  std::string pattern = (root / "mutter-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    failure_ = "no runtime folder under " + root.string();
-    return;
-  }
-  runtimeDir_ = pattern;
-  // mutter and its clients run as the session's user; root is nobody's guest.
-  uid_t uid = getuid();
-  gid_t gid = getgid();
-  std::vector<std::string> asUser;
-  if (uid == 0) {
-    const passwd *nobody = getpwnam("nobody");
-    if (nobody == nullptr) {
-      failure_ = "no unprivileged user (nobody) to run mutter as";
-      return;
-    }
-    uid = nobody->pw_uid;
-    gid = nobody->pw_gid;
-    asUser = {testproc::onPath("setpriv"), "--reuid=" + std::to_string(uid),
-              "--regid=" + std::to_string(gid), "--clear-groups"};
-  }
+  runtimeDir_ = testproc::freshFolder(INPUTSYNTH_GNOME_RUNTIME_ROOT, "mutter", failure_);
+  if (runtimeDir_.empty()) return;
+  // mutter and its clients run as the session's user.
+  std::optional<testproc::ServerUser> user = testproc::serverUser("mutter", failure_);
+  if (!user) return;
   std::string socket = runtimeDir_ + "/bus";
   std::string config = runtimeDir_ + "/bus.conf";
   // A bus address escapes all but a few characters of the path as %XX.
@@ -140,8 +101,8 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors) {
            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
            "<allow own=\"*\"/></policy></busconfig>\n";
   }
-  if (chown(runtimeDir_.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0 ||
-      chmod(runtimeDir_.c_str(), 0700) != 0) {
+  if (chown(runtimeDir_.c_str(), user->uid, user->gid) != 0 ||
+      chown(config.c_str(), user->uid, user->gid) != 0 || chmod(runtimeDir_.c_str(), 0700) != 0) {
     failure_ = "cannot prepare " + runtimeDir_;
     return;
   }
@@ -155,8 +116,8 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors) {
       "GSETTINGS_BACKEND=memory",
   };
   auto run = [&](std::vector<std::string> argv, const char *log) {
-    argv.insert(argv.begin(), asUser.begin(), asUser.end());
-    return spawn(argv, env, runtimeDir_ + "/" + log);
+    argv.insert(argv.begin(), user->asUser.begin(), user->asUser.end());
+    return testproc::spawnLogged(argv, env, runtimeDir_ + "/" + log);
   };
   bus_ = run({testproc::onPath("dbus-daemon"), "--nofork", "--config-file=" + config}, "bus.log");
   auto deadline = std::chrono::steady_clock::now() + kStartLimit;

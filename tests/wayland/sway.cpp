@@ -5,9 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include <iterator>
 
 #include "../process/on_path.h"
+#include "../process/server.h"
 
 namespace wltest {
 
@@ -28,53 +27,18 @@ namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(20);
 
-pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-            const std::string &output) {
-  std::vector<char *> args, vars;
-  for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-  args.push_back(nullptr);
-  for (const auto &var : env) vars.push_back(const_cast<char *>(var.c_str()));
-  vars.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : -1;
-}
 }  // namespace
 
 Sway::Sway(const std::vector<OutputPlace> &outputs, bool xwayland) {
-  std::filesystem::path root = INPUTSYNTH_WAYLAND_RUNTIME_ROOT;
-  std::error_code error;
-  std::filesystem::create_directories(root, error);
-  std::string pattern = (root / "sway-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    failure_ = "no runtime folder under " + root.string();
-    return;
-  }
-  runtimeDir_ = pattern;
+  runtimeDir_ = testproc::freshFolder(INPUTSYNTH_WAYLAND_RUNTIME_ROOT, "sway", failure_);
+  if (runtimeDir_.empty()) return;
   // sway will not run as root: it runs as nobody then, owning its runtime folder.
-  uid_t uid = getuid();
-  gid_t gid = getgid();
-  std::vector<std::string> argv;
-  if (uid == 0) {
-    const passwd *nobody = getpwnam("nobody");
-    if (nobody == nullptr) {
-      failure_ = "no unprivileged user (nobody) to run sway as";
-      return;
-    }
-    uid = nobody->pw_uid;
-    gid = nobody->pw_gid;
-    // By its path: the tests start inputsynth by path too, without a PATH search.
-    argv = {testproc::onPath("setpriv"), "--reuid=" + std::to_string(uid),
-            "--regid=" + std::to_string(gid), "--clear-groups"};
-    asItsUser_ = argv;
-  }
+  std::optional<testproc::ServerUser> user = testproc::serverUser("sway", failure_);
+  if (!user) return;
+  asItsUser_ = user->asUser;
+  uid_t uid = user->uid;
+  gid_t gid = user->gid;
+  std::vector<std::string> argv = user->asUser;
   std::string ready = runtimeDir_ + "/ready";
   std::string config = runtimeDir_ + "/config";
   {
@@ -107,7 +71,7 @@ Sway::Sway(const std::vector<OutputPlace> &outputs, bool xwayland) {
   };
   // Read and written at once, so that opening it waits for no writer.
   int fifo = open(ready.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  pid_ = spawn(argv, env, runtimeDir_ + "/log");
+  pid_ = testproc::spawnLogged(argv, env, runtimeDir_ + "/log");
   if (pid_ <= 0 || fifo < 0) {
     if (fifo >= 0) close(fifo);
     pid_ = -1;
@@ -166,8 +130,8 @@ void Sway::enterSession() const {
 std::string Sway::command(const std::string &line) const {
   std::string replyFile = runtimeDir_ + "/swaymsg-reply";
   unlink(replyFile.c_str());
-  pid_t pid = spawn({"swaymsg", "-s", runtimeDir_ + "/ipc.sock", line},
-                    {"PATH=/usr/local/bin:/usr/bin:/bin"}, replyFile);
+  pid_t pid = testproc::spawnLogged({"swaymsg", "-s", runtimeDir_ + "/ipc.sock", line},
+                                    {"PATH=/usr/local/bin:/usr/bin:/bin"}, replyFile);
   if (pid <= 0) return "";
   int status = 0;
   waitpid(pid, &status, 0);
