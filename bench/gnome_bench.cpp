@@ -35,35 +35,6 @@ constexpr double kReadyLimit = 10;  // seconds
 constexpr auto kFocusLimit = std::chrono::seconds(30);
 constexpr auto kTypingLimit = std::chrono::seconds(60);
 
-void writeActions(const std::string &path) {
-  std::ofstream json(path);
-  uint64_t state = 12345;
-  auto next = [&] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return state >> 33;
-  };
-  for (uint64_t i = 0; i < kActions; ++i) {
-    uint64_t pick = next() % 100;
-    if (pick < 70) {
-      json << R"({"t":"mv","x":)" << next() % kWidth << R"(,"y":)" << next() % kHeight << "}\n";
-    } else if (pick < 85) {
-      json << R"({"t":"md","b":0})" << '\n' << R"({"t":"mu","b":0})" << '\n';
-    } else {
-      json << R"({"t":"kd","k":0})" << '\n' << R"({"t":"ku","k":0})" << '\n';
-    }
-  }
-}
-
-std::string grouped(double value) {
-  std::string digits = std::to_string(static_cast<long long>(value + 0.5));
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -164,7 +135,7 @@ int main(int argc, char **argv) {
 
   // Actions: the process ends once the compositor has answered that it took them all.
   std::string actions = work + "/gnome-actions.jsonl";
-  writeActions(actions);
+  bench::writeActions(actions, kActions, kWidth, kHeight);
   std::vector<double> actionTimes;
   for (int round = 0; round < kRounds; ++round) {
     bench::Run run = bench::timeRun({inputsynth}, actions, work + "/gnome-output.txt");
@@ -186,16 +157,16 @@ int main(int argc, char **argv) {
   std::printf("| GNOME figure (headless mutter 43) | ours |\n|---|---:|\n");
   if (actionTimes.size() == kRounds) {
     std::printf("| actions/s into mutter, %s actions (70%% moves, 15%% clicks, 15%% keys) | %s |\n",
-                grouped(kActions).c_str(),
-                grouped(static_cast<double>(kActions) / bench::median(actionTimes)).c_str());
+                bench::grouped(kActions).c_str(),
+                bench::grouped(static_cast<double>(kActions) / bench::median(actionTimes)).c_str());
   } else {
     std::printf("| actions/s into mutter | not measured: inputsynth failed |\n");
   }
   if (typingTimes.size() == kRounds) {
     std::printf(
         "| characters/s typed into a GTK3 text widget, %s characters of prose, exact | %s |\n",
-        grouped(static_cast<double>(wanted)).c_str(),
-        grouped(static_cast<double>(wanted) / bench::median(typingTimes)).c_str());
+        bench::grouped(static_cast<double>(wanted)).c_str(),
+        bench::grouped(static_cast<double>(wanted) / bench::median(typingTimes)).c_str());
   } else {
     std::printf(
         "| characters/s typed into a GTK3 text widget | not measured: not exact in time |\n");

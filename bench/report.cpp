@@ -103,17 +103,6 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-// 1234567 as "1,234,567".
-std::string grouped(double value) {
-  std::string digits = std::to_string(static_cast<unsigned long long>(value + 0.5));
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 [[noreturn]] void die(const std::string &message) {
   std::fprintf(stderr, "inputsynth-bench: %s\n", message.c_str());
   std::exit(1);
@@ -151,22 +140,22 @@ void throughput(const Options &options, std::vector<Row> &rows, std::vector<std:
   double ours = n / bench::median(sim);
   double parsed = n / bench::median(parseOnly);
   double copied = n / bench::median(cat);
-  std::string label = grouped(n) + " mixed lines";
+  std::string label = bench::grouped(n) + " mixed lines";
   rows.push_back({"commands/s, " + label + ", `inputsynth-sim --trace none` vs parse-only",
-                  grouped(ours), grouped(parsed), fixed(ours / parsed, 2)});
-  rows.push_back({"commands/s, the same, vs `cat file > /dev/null` (lines/s)", grouped(ours),
-                  grouped(copied), fixed(ours / copied, 3)});
+                  bench::grouped(ours), bench::grouped(parsed), fixed(ours / parsed, 2)});
+  rows.push_back({"commands/s, the same, vs `cat file > /dev/null` (lines/s)", bench::grouped(ours),
+                  bench::grouped(copied), fixed(ours / copied, 3)});
   notes.push_back("Throughput target: at least 1,000,000 commands/s on one core; " +
                   std::string(ours >= 1e6 ? "met" : "missed") + " (one thread; " +
                   fixed(bench::median(simCpu) / bench::median(sim), 2) +
-                  " CPU-seconds per second of the run). The file (" + grouped(n) +
-                  " lines) holds " + grouped(static_cast<double>(mix.moves)) + " moves, " +
-                  grouped(static_cast<double>(mix.relativeMoves)) + " relative moves, " +
-                  grouped(static_cast<double>(mix.clicks)) + " press/release lines, " +
-                  grouped(static_cast<double>(mix.keys)) + " key lines, " +
-                  grouped(static_cast<double>(mix.texts)) + " texts, " +
-                  grouped(static_cast<double>(mix.scrolls)) + " scrolls and " +
-                  grouped(static_cast<double>(mix.dropped)) + " bad lines; medians of " +
+                  " CPU-seconds per second of the run). The file (" + bench::grouped(n) +
+                  " lines) holds " + bench::grouped(static_cast<double>(mix.moves)) + " moves, " +
+                  bench::grouped(static_cast<double>(mix.relativeMoves)) + " relative moves, " +
+                  bench::grouped(static_cast<double>(mix.clicks)) + " press/release lines, " +
+                  bench::grouped(static_cast<double>(mix.keys)) + " key lines, " +
+                  bench::grouped(static_cast<double>(mix.texts)) + " texts, " +
+                  bench::grouped(static_cast<double>(mix.scrolls)) + " scrolls and " +
+                  bench::grouped(static_cast<double>(mix.dropped)) + " bad lines; medians of " +
                   std::to_string(options.rounds) + " alternating rounds.");
 }
 
@@ -289,9 +278,9 @@ void x11Row(const Options &options, std::vector<Row> &rows, std::vector<std::str
     notes.push_back("X11 row: " + x11.note + ".");
     return;
   }
-  rows.push_back({figure, grouped(x11.oursPerSecond), grouped(x11.xdotoolPerSecond),
+  rows.push_back({figure, bench::grouped(x11.oursPerSecond), bench::grouped(x11.xdotoolPerSecond),
                   fixed(x11.oursPerSecond / x11.xdotoolPerSecond, 1)});
-  notes.push_back("X11 row: " + grouped(static_cast<double>(x11.actions)) +
+  notes.push_back("X11 row: " + bench::grouped(static_cast<double>(x11.actions)) +
                   " actions (70% moves, 15% clicks, 15% key strokes; xdotool with `--delay 0`), "
                   "timed until the last move reached the server; medians of " +
                   std::to_string(options.x11Rounds) + " alternating rounds.");
@@ -301,12 +290,14 @@ void x11Row(const Options &options, std::vector<Row> &rows, std::vector<std::str
 // and the keymap changes it took.
 std::string textCell(const bench::TextRun &run, size_t bytes) {
   if (!run.measured) return "not measured";
-  std::string changes = " (" + grouped(static_cast<double>(run.keymapChanges)) + " keymap changes)";
+  std::string changes =
+      " (" + bench::grouped(static_cast<double>(run.keymapChanges)) + " keymap changes)";
   if (!run.exact) {
-    return grouped(run.charsPerSecond) + ", wrong (" + grouped(static_cast<double>(run.inPlace)) +
-           " of " + grouped(static_cast<double>(bytes)) + " bytes in place)" + changes;
+    return bench::grouped(run.charsPerSecond) + ", wrong (" +
+           bench::grouped(static_cast<double>(run.inPlace)) + " of " +
+           bench::grouped(static_cast<double>(bytes)) + " bytes in place)" + changes;
   }
-  return grouped(run.charsPerSecond) + ", exact" + changes;
+  return bench::grouped(run.charsPerSecond) + ", exact" + changes;
 }
 
 void x11TextRows(const Options &options, std::vector<Row> &rows, std::vector<std::string> &notes) {
@@ -321,7 +312,7 @@ void x11TextRows(const Options &options, std::vector<Row> &rows, std::vector<std
     bool ascii = text.text == "ASCII prose";
     bool distinct = text.text.rfind("distinct", 0) == 0;
     std::string what = "chars/s of " + text.text + " (" +
-                       grouped(static_cast<double>(text.characters)) + " chars) into " +
+                       bench::grouped(static_cast<double>(text.characters)) + " chars) into " +
                        text.client;
     struct Against {
       const bench::TextRun &run;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 extern char **environ;
 
@@ -74,6 +75,36 @@ bool onPath(const std::string &program) {
     at = colon + 1;
   }
   return false;
+}
+
+std::string grouped(double value) {
+  std::string digits = std::to_string(static_cast<unsigned long long>(value + 0.5));
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+void writeActions(const std::string &path, uint64_t actions, int width, int height) {
+  std::ofstream json(path);
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (uint64_t i = 0; i < actions; ++i) {
+    uint64_t pick = next() % 100;
+    if (pick < 70) {
+      json << R"({"t":"mv","x":)" << next() % static_cast<uint64_t>(width) << R"(,"y":)"
+           << next() % static_cast<uint64_t>(height) << "}\n";
+    } else if (pick < 85) {
+      json << R"({"t":"md","b":0})" << '\n' << R"({"t":"mu","b":0})" << '\n';
+    } else {
+      json << R"({"t":"kd","k":0})" << '\n' << R"({"t":"ku","k":0})" << '\n';
+    }
+  }
 }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 // input and output on files, and the medians of many such runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,12 @@ double median(std::vector<double> values);
 
 // Whether PATH has an executable of this name.
 bool onPath(const std::string &program);
+
+// 1234567 as "1,234,567".
+std::string grouped(double value);
+
+// The actions that the desktops' rows replay: 70% moves within width x height, 15%
+// clicks, 15% key strokes, one command a line; the same stream every time.
+void writeActions(const std::string &path, uint64_t actions, int width, int height);
 
 }  // namespace bench

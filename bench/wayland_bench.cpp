@@ -119,35 +119,6 @@ Typing typeInto(const wltest::Sway &sway, wltest::ClientKind kind,
   return typing;
 }
 
-void writeActions(const std::string &path) {
-  std::ofstream json(path);
-  uint64_t state = 12345;
-  auto next = [&] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return state >> 33;
-  };
-  for (uint64_t i = 0; i < kActions; ++i) {
-    uint64_t pick = next() % 100;
-    if (pick < 70) {
-      json << R"({"t":"mv","x":)" << next() % kWidth << R"(,"y":)" << next() % kHeight << "}\n";
-    } else if (pick < 85) {
-      json << R"({"t":"md","b":0})" << '\n' << R"({"t":"mu","b":0})" << '\n';
-    } else {
-      json << R"({"t":"kd","k":0})" << '\n' << R"({"t":"ku","k":0})" << '\n';
-    }
-  }
-}
-
-std::string grouped(double value) {
-  std::string digits = std::to_string(static_cast<long long>(value + 0.5));
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 // Prose of `characters` characters, every one of them on a US keyboard.
 std::string proseText(size_t characters) {
   const std::string sentence = "The quick brown fox jumps over the lazy dog, 0123456789 times! ";
@@ -193,9 +164,9 @@ std::string typingRow(const wltest::Sway &sway, wltest::ClientKind kind,
     std::snprintf(row, sizeof row,
                   "| characters/s typed into %s, %s %s characters, `inputsynth` (exact: %s) "
                   "vs `wtype` (exact: %s) | %s | %s | %.1f |\n",
-                  client, grouped(static_cast<double>(characters)).c_str(), what,
-                  oursExact ? "yes" : "no", theirsExact ? "yes" : "no", grouped(a).c_str(),
-                  grouped(b).c_str(), a / b);
+                  client, bench::grouped(static_cast<double>(characters)).c_str(), what,
+                  oursExact ? "yes" : "no", theirsExact ? "yes" : "no", bench::grouped(a).c_str(),
+                  bench::grouped(b).c_str(), a / b);
   } else {
     std::snprintf(row, sizeof row,
                   "| characters/s typed into %s, %s | not measured: %s did not start or "
@@ -248,7 +219,7 @@ int main(int argc, char **argv) {
 
   // Actions: the process ends once the compositor has answered that it took them all.
   std::string actions = work + "/wayland-actions.jsonl";
-  writeActions(actions);
+  bench::writeActions(actions, kActions, kWidth, kHeight);
   std::vector<double> actionTimes;
   for (int round = 0; round < kRounds; ++round) {
     bench::Run run = bench::timeRun({inputsynth}, actions, work + "/wayland-output.txt", env);
@@ -275,7 +246,7 @@ int main(int argc, char **argv) {
     std::printf(
         "| actions/s into sway, %s actions (70%% moves, 15%% clicks, 15%% keys) | %s | "
         "| |\n",
-        grouped(kActions).c_str(), grouped(perSecond).c_str());
+        bench::grouped(kActions).c_str(), bench::grouped(perSecond).c_str());
   } else {
     std::printf("| actions/s into sway | not measured: inputsynth failed | | |\n");
   }
