@@ -156,7 +156,10 @@ TEST_F(GnomeDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
   auto inputsynth = start();
   for (const auto &row : rows) {
     SCOPED_TRACE(row.mac);
-    auto keys = only(seenAfter(*inputsynth, keyLines(row.mac)), Seen::key);
+    auto keys = only(
+        seenUntil(*inputsynth, keyLines(row.mac),
+                  [](const std::vector<Seen> &got) { return only(got, Seen::key).size() >= 2; }),
+        Seen::key);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_TRUE(keys[0].press);
     EXPECT_FALSE(keys[1].press);
@@ -204,12 +207,16 @@ TEST_F(GnomeDesktop, TextTheLayoutTypesArrivesAndTheRestIsLogged) {
 
 TEST_F(GnomeDesktop, TextTypesNoModifierAndKeysFindTheirModifiersAfterIt) {
   auto inputsynth = start();
-  auto seen = seenAfter(*inputsynth,
-                        "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"ab~\"}\n"
-                        "{\"t\":\"md\",\"x\":5,\"y\":5}\n{\"t\":\"mu\"}\n"
-                        "{\"t\":\"txt\",\"s\":\"c\"}\n{\"t\":\"wh\",\"dy\":-30}\n" +
-                            keyLines(0) + "{\"t\":\"ku\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"z\"}\n" +
-                            keyLines(0));
+  // Taken until the clicks and a scroll have come: they may come well after the text.
+  auto seen = seenUntil(
+      *inputsynth,
+      "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"ab~\"}\n"
+      "{\"t\":\"md\",\"x\":5,\"y\":5}\n{\"t\":\"mu\"}\n"
+      "{\"t\":\"txt\",\"s\":\"c\"}\n{\"t\":\"wh\",\"dy\":-30}\n" +
+          keyLines(0) + "{\"t\":\"ku\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"z\"}\n" + keyLines(0),
+      [](const std::vector<Seen> &got) {
+        return only(got, Seen::button).size() >= 2 && !only(got, Seen::scroll).empty();
+      });
   EXPECT_EQ(observer_->text(), "ab~cAza");
   // The held Shift is back for the click, the scroll and the key after each text.
   auto buttons = only(seen, Seen::button);
@@ -224,8 +231,10 @@ TEST_F(GnomeDesktop, TextTypesNoModifierAndKeysFindTheirModifiersAfterIt) {
 
 TEST_F(GnomeDesktop, CapsLockStaysLockedForKeysAndLeavesTextAlone) {
   auto inputsynth = start();
-  seenAfter(*inputsynth, keyLines(57) + keyLines(0) + "{\"t\":\"txt\",\"s\":\"bC\"}\n" +
-                             keyLines(0) + keyLines(57) + keyLines(0));
+  seenUntil(*inputsynth,
+            keyLines(57) + keyLines(0) + "{\"t\":\"txt\",\"s\":\"bC\"}\n" + keyLines(0) +
+                keyLines(57) + keyLines(0),
+            [&](const std::vector<Seen> &) { return observer_->text().size() >= 5; });
   EXPECT_EQ(observer_->text(), "AbCAa");
   expectCleanExit(*inputsynth);
 }
