@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "json/writer.h"
 #include "mutter.h"
 #include "observer.h"
@@ -27,9 +28,9 @@ constexpr double kSeenLimit = 10;   // seconds
 // lower right corner lies on neither.
 const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
 
-const std::string kReady = R"({"t":"ready","accessibility":true})";
-const std::string kTrusted = R"({"t":"status","accessibility":true})";
-const std::string kUntrusted = R"({"t":"status","accessibility":false})";
+using testproc::kReady;
+using testproc::kTrusted;
+using testproc::kUntrusted;
 
 constexpr uint32_t kKeysymReturn = 0xff0d;
 constexpr uint32_t kKeysymSpace = 0x20;

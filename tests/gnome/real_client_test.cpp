@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../process/process.h"
+#include "../process/replies.h"
 #include "json/writer.h"
 #include "mutter.h"
 #include "platform/desktop/typed_text.h"
@@ -99,7 +100,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
                        std::string &layoutText) {
     testproc::Process inputsynth({INPUTSYNTH_PATH});
     bool ok = false;
-    EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), R"({"t":"ready","accessibility":true})");
+    EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
     // What the layout types, as the compositor's clients are told it.
     keysyms_ = platform::gnome::layoutKeysyms(platform::gnome::seatKeymap());
     layoutText = onlyTyped(expected);
