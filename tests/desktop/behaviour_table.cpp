@@ -48,6 +48,23 @@ std::string wh(double dx, double dy) {
 // `json` is the text as a JSON string's content, escapes and all.
 std::string txt(const std::string &json) { return R"({"t":"txt","s":")" + json + "\"}\n"; }
 
+// What of `text` (UTF-8) the desktop types: the characters its profile says it types.
+std::string typedOn(const Profile &p, const std::string &text) {
+  if (!p.types) return text;
+  std::string kept;
+  for (size_t at = 0; at < text.size();) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x3f >> (length - 1));
+    for (size_t i = 1; i < length && at + i < text.size(); ++i) {
+      c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
+    }
+    if (p.types(c)) kept.append(text, at, length);
+    at += length;
+  }
+  return kept;
+}
+
 std::vector<Seen> only(const std::vector<Seen> &seen, std::initializer_list<Seen::Kind> kinds) {
   std::vector<Seen> kept;
   for (const Seen &s : seen) {
@@ -323,7 +340,7 @@ std::vector<Step> keys(const Profile &) {
            }}};
 }
 
-std::vector<Step> text(const Profile &) {
+std::vector<Step> text(const Profile &p) {
   struct Case {
     std::string lines;
     std::string typed;
@@ -341,12 +358,13 @@ std::vector<Step> text(const Profile &) {
   };
   std::vector<Step> steps;
   for (const Case &c : cases) {
+    std::string expected = typedOn(p, c.typed);
     steps.push_back({c.lines,
-                     [expected = c.typed](const Look &look, const std::string &typed) {
+                     [expected](const Look &look, const std::string &typed) {
                        EXPECT_EQ(typed, expected);
                        EXPECT_TRUE(look.keysHeld.empty());
                      },
-                     c.typed.size()});
+                     expected.size()});
   }
   return steps;
 }
@@ -394,7 +412,7 @@ std::vector<Step> wheel(const Profile &p) {
 }
 
 // Keys, buttons and a lent key held, for the rows of the endings.
-Step holding() {
+Step holding(const Profile &p) {
   return {kd(56) + kd(0) + kd(55) + kd(58) + md(400, 300, 0) + md(1) + md(2) + txt(R"(\u00e9)"),
           [](const Look &look, const std::string &) {
             EXPECT_EQ(look.keysHeld, (std::set<int>{0, 55, 56, 58}));
@@ -404,7 +422,7 @@ Step holding() {
               EXPECT_TRUE(*look.keymapChanged) << "a key lent to the text";
             }
           },
-          2};  // é in UTF-8
+          typedOn(p, "é").size()};
 }
 
 // Nothing held, the buttons released where they were pressed.
@@ -451,14 +469,16 @@ const std::vector<Row> &behaviourRows() {
       {"TextArrivesAsItIs", text, Ending::endOfInput, expectNothingLeft},
       {"WheelPixelsBecomeUnitsWithTheRestCarried", wheel},
       {"ResetReleasesEverything",
-       [](const Profile &) {
-         return std::vector<Step>{holding(), {"{\"t\":\"reset\"}\n", expectReleasedInPlace}};
+       [](const Profile &p) {
+         return std::vector<Step>{holding(p), {"{\"t\":\"reset\"}\n", expectReleasedInPlace}};
        },
        Ending::endOfInput, expectNothingLeft},
-      {"EndOfInputReleasesEverything", [](const Profile &) { return std::vector<Step>{holding()}; },
-       Ending::endOfInput, expectReleasedAtTheEnd},
-      {"StopSignalReleasesEverything", [](const Profile &) { return std::vector<Step>{holding()}; },
-       Ending::stopSignal, expectReleasedAtTheEnd},
+      {"EndOfInputReleasesEverything",
+       [](const Profile &p) { return std::vector<Step>{holding(p)}; }, Ending::endOfInput,
+       expectReleasedAtTheEnd},
+      {"StopSignalReleasesEverything",
+       [](const Profile &p) { return std::vector<Step>{holding(p)}; }, Ending::stopSignal,
+       expectReleasedAtTheEnd},
   };
   return rows;
 }

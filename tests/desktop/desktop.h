@@ -2,6 +2,7 @@
 // it, and what its observer saw told in the terms that every desktop shares.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -74,6 +75,8 @@ struct Profile {
   int stopSignal = 0;
   bool stopExits = false;
   int stopStatus = 0;
+  // The characters that text types on this desktop; every one where unset.
+  std::function<bool(char32_t)> types;
   // What fails on this desktop for a reason of the desktop's own: the row and its
   // steps are run, the row is reported skipped with the reasons, and one of those
   // steps that passes after all is a failure.

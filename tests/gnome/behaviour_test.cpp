@@ -12,6 +12,7 @@
 #include "../desktop/evdev_keys.h"
 #include "mutter.h"
 #include "observer.h"
+#include "settle.h"
 
 namespace desktoptest {
 namespace {
@@ -20,8 +21,8 @@ namespace {
 // lower right corner lies on neither.
 const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
 
-constexpr double kFocusLimit = 30;  // seconds
-constexpr int kSettleLimit = 10;    // seconds
+constexpr double kFocusLimit = 30;   // seconds
+constexpr double kSettleLimit = 10;  // seconds, a monitor
 
 Modifiers modifiersOf(const gnometest::Seen &s) {
   Modifiers m;
@@ -65,12 +66,9 @@ class Gnome : public Desktop {
     p.knownToFail.push_back({"HeldModifiersRideOnClicksAndKeys", R"({"t":"kd","k":55})",
                              "the left Command key is GNOME's overlay key, which the "
                              "compositor keeps from clients until another key comes with it"});
-    // The texts with characters beyond the layout's keys: the rest of the row runs.
-    for (const char *text : {R"({"t":"txt","s":"h\u00e9llo)", R"({"t":"txt","s":"aaa)",
-                             "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"txt\",\"s\":\"\\u00e9x"}) {
-      p.knownToFail.push_back({"TextArrivesAsItIs", text,
-                               "the session types only the characters of the layout's keys"});
-    }
+    // The session types only the characters of the layout's keys; the tests'
+    // compositor has the US layout, which has ASCII and the euro sign.
+    p.types = [](char32_t c) { return c < 0x80 || c == U'\u20ac'; };
     return p;
   }
 
@@ -142,29 +140,9 @@ class Gnome : public Desktop {
     into.push_back(seen);
   }
 
-  // The observer tells a point by where its window is, and a window is put in place
-  // on its monitor some time after it is up: the pointer goes to a point of each
-  // monitor until the observer sees it there, so that the rows start on windows in
-  // place. The moves need no reply, so the ready line is still the first one read.
   void settle(testproc::Process &inputsynth) {
-    double left = 0;
-    for (const gnometest::MonitorSize &m : kMonitors) {
-      double x = left + m.width / 2.0 + 0.25, y = m.height / 2.0 + 0.25;
-      auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleLimit);
-      bool there = false;
-      while (!there && std::chrono::steady_clock::now() < limit) {
-        inputsynth.write(R"({"t":"mv","x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) +
-                         "}\n");
-        for (const gnometest::Seen &seen : observer_->take()) {
-          if (seen.kind == gnometest::Seen::motion) there = seen.x == x && seen.y == y;
-        }
-      }
-      EXPECT_TRUE(there) << "the observer's window on the monitor at " << left
-                         << " never told the pointer where it was put";
-      x_ = x;
-      y_ = y;
-      left += m.width;
-    }
+    std::string failed = gnometest::settle(*observer_, inputsynth, kMonitors, kSettleLimit, x_, y_);
+    EXPECT_EQ(failed, "");
   }
 
   gnometest::Mutter mutter_;

@@ -17,13 +17,15 @@
 #include "mutter.h"
 #include "observer.h"
 #include "platform/desktop/evdev_codes.h"
+#include "settle.h"
 
 namespace {
 
 using gnometest::Seen;
 
-constexpr double kReplyLimit = 10;  // seconds
-constexpr double kSeenLimit = 10;   // seconds
+constexpr double kReplyLimit = 10;   // seconds
+constexpr double kSeenLimit = 10;    // seconds
+constexpr double kSettleLimit = 10;  // seconds, a monitor
 // Two monitors side by side, the second one lower: the layout is 2304 x 800, and its
 // lower right corner lies on neither.
 const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
@@ -73,7 +75,7 @@ class GnomeDesktop : public ::testing::Test {
   }
 
   // inputsynth on the private compositor, past its ready line, with the observer's
-  // window holding the keyboard: a window has it only once a keyboard exists, and
+  // windows in place and one holding the keyboard: a window has it only once a keyboard exists, and
   // the session's is the only one.
   std::unique_ptr<testproc::Process> start(std::vector<std::string> options = {}) {
     std::vector<std::string> argv{INPUTSYNTH_PATH};
@@ -81,6 +83,8 @@ class GnomeDesktop : public ::testing::Test {
     auto process = std::make_unique<testproc::Process>(argv);
     bool ok = false;
     EXPECT_EQ(process->readLine(kReplyLimit, ok), kReady);
+    double x = 0, y = 0;
+    EXPECT_EQ(gnometest::settle(*observer_, *process, kMonitors, kSettleLimit, x, y), "");
     EXPECT_TRUE(observer_->focused(kReplyLimit)) << "no window has the keyboard";
     observer_->take();
     return process;
@@ -127,7 +131,7 @@ class GnomeDesktop : public ::testing::Test {
 // neither, that is the nearest pixel of the second.
 TEST_F(GnomeDesktop, MovesLandOnTheMonitors) {
   auto inputsynth = start();
-  // Motions from the start may come first.
+  // Motions of the settling moves may come first.
   auto seen = seenUntil(*inputsynth, "{\"t\":\"mv\",\"x\":2000,\"y\":790}\n",
                         [](const std::vector<Seen> &arrived) {
                           const Seen *last = lastPosition(arrived);
