@@ -34,8 +34,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
-
-#include "../x11/observer.h"
+#include <utility>
 #endif
 
 extern char **environ;
@@ -325,58 +324,123 @@ INSTANTIATE_TEST_SUITE_P(GnomeXwayland, GnomeRealClient,
                            return std::string(param.param);
                          });
 
-// A click, a right click and the wheel both ways, as an X client under Xwayland sees
-// them: the tests' X observer, a window over the whole monitor.
-TEST(GnomeXwayland, ClicksAndWheelReachAnXClientWhereTheyWerePut) {
+// A managed X window of the test's own, with the keyboard focus: the clicks and wheel
+// steps that reach it, with their modifiers, where the compositor put them.
+class XWindow {
+ public:
+  explicit XWindow(const std::string &display) : d_(XOpenDisplay(display.c_str())) {
+    if (d_ == nullptr) return;
+    Window root = DefaultRootWindow(d_);
+    window_ = XCreateSimpleWindow(d_, root, 0, 0, 600, 400, 0, 0, BlackPixel(d_, 0));
+    XClassHint hint{const_cast<char *>(kPointerClass), const_cast<char *>(kPointerClass)};
+    XSetClassHint(d_, window_, &hint);
+    XSelectInput(d_, window_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+    XMapWindow(d_, window_);
+    XSync(d_, False);
+  }
+  ~XWindow() {
+    if (d_ != nullptr) XCloseDisplay(d_);
+  }
+  XWindow(const XWindow &) = delete;
+  XWindow &operator=(const XWindow &) = delete;
+
+  bool open() const { return d_ != nullptr; }
+  // The window's middle in root coordinates, where the compositor placed it.
+  std::pair<int, int> middle() {
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 300, 200, &x, &y, &child);
+    return {x, y};
+  }
+  // The button and motion events that came since the last call.
+  std::vector<XEvent> events() {
+    XSync(d_, False);
+    std::vector<XEvent> got;
+    while (XPending(d_) > 0) {
+      got.emplace_back();
+      XNextEvent(d_, &got.back());
+    }
+    return got;
+  }
+
+  static constexpr const char *kPointerClass = "inputsynth-pointer";
+
+ private:
+  Display *d_;
+  Window window_ = None;
+};
+
+// A click, a right click and the wheel both ways, and a click and a wheel step with
+// Shift held, as an X client under Xwayland gets them.
+TEST(GnomeXwayland, ClicksAndWheelReachAnXClientWithTheirModifiers) {
   gnometest::Mutter mutter({{1280, 800}}, true);
   if (!mutter.running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter.failure();
   mutter.enterSession();
+  // First: the window gets the keyboard focus only once the session's keyboard exists.
   testproc::Process inputsynth({INPUTSYNTH_PATH});
   bool ok = false;
   ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
-  xtest::Observer observer(mutter.xDisplay());
-  ASSERT_TRUE(observer.connected()) << "no connection to " << mutter.xDisplay();
-  // The window takes the pointer once the compositor has put it up: until then moves
-  // go to no X client. Moves by one pixel, so that each is a motion.
+  XWindow window(mutter.xDisplay());
+  ASSERT_TRUE(window.open()) << "no connection to " << mutter.xDisplay();
+  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+  while (!xFocusIn(mutter.xDisplay(), XWindow::kPointerClass) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(xFocusIn(mutter.xDisplay(), XWindow::kPointerClass)) << "the window got no focus";
+  // The window takes the pointer once the compositor shows it, which can be after it
+  // has the focus: until then moves go to no X client. Moves by one pixel, so that each
+  // is a motion.
+  auto [x, y] = window.middle();
+  auto moveTo = [](int toX, int toY) {
+    return "{\"t\":\"mv\",\"x\":" + std::to_string(toX) + ",\"y\":" + std::to_string(toY) + "}\n";
+  };
   bool there = false;
   for (int round = 0; round < 50 && !there; ++round) {
-    inputsynth.write("{\"t\":\"mv\",\"x\":" + std::to_string(399 + round % 2) +
-                     ",\"y\":300}\n{\"t\":\"mv\",\"x\":400,\"y\":300}\n" + testproc::kCheck);
+    inputsynth.write(moveTo(x - 1 + round % 2, y) + moveTo(x, y) + testproc::kCheck);
     ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kTrusted);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (const xtest::Seen &event : observer.take()) {
-      there = there || (event.kind == xtest::Seen::motion && event.x == 400 && event.y == 300);
+    for (const XEvent &event : window.events()) {
+      there = there || (event.type == MotionNotify && event.xmotion.x_root == x &&
+                        event.xmotion.y_root == y);
     }
   }
-  ASSERT_TRUE(there) << "no motion to (400, 300) reached the X window";
+  ASSERT_TRUE(there) << "no motion to (" << x << ", " << y << ") reached the X window";
   inputsynth.write(
-      "{\"t\":\"md\",\"x\":400,\"y\":300}\n{\"t\":\"mu\"}\n"
+      "{\"t\":\"md\"}\n{\"t\":\"mu\"}\n"
       "{\"t\":\"md\",\"b\":1}\n{\"t\":\"mu\",\"b\":1}\n"
-      "{\"t\":\"wh\",\"dy\":30}\n{\"t\":\"wh\",\"dy\":-15}\n" +
+      "{\"t\":\"wh\",\"dy\":30}\n{\"t\":\"wh\",\"dy\":-15}\n"
+      "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n"
+      "{\"t\":\"wh\",\"dy\":15}\n{\"t\":\"ku\",\"k\":56}\n" +
       testproc::kCheck);
   EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kTrusted);
-  std::vector<xtest::Seen> buttons;
-  auto limit = std::chrono::steady_clock::now() + kTypedLimit;
-  while (buttons.size() < 10 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (const xtest::Seen &event : observer.take()) {
-      if (event.kind == xtest::Seen::button) buttons.push_back(event);
-    }
-  }
   // X's buttons: 1 left, 3 right, 4 a wheel step up, 5 down; each a press and release.
   struct Expected {
     unsigned button;
     bool press;
+    bool shift;
   };
-  std::vector<Expected> expected{{1, true},  {1, false}, {3, true},  {3, false}, {4, true},
-                                 {4, false}, {4, true},  {4, false}, {5, true},  {5, false}};
+  std::vector<Expected> expected{
+      {1, true, false},  {1, false, false}, {3, true, false},  {3, false, false}, {4, true, false},
+      {4, false, false}, {4, true, false},  {4, false, false}, {5, true, false},  {5, false, false},
+      {1, true, true},   {1, false, true},  {4, true, true},   {4, false, true}};
+  std::vector<XButtonEvent> buttons;
+  limit = std::chrono::steady_clock::now() + kTypedLimit;
+  while (buttons.size() < expected.size() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const XEvent &event : window.events()) {
+      if (event.type == ButtonPress || event.type == ButtonRelease)
+        buttons.push_back(event.xbutton);
+    }
+  }
   ASSERT_EQ(buttons.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("button event " + std::to_string(i));
-    EXPECT_EQ(buttons[i].detail, expected[i].button);
-    EXPECT_EQ(buttons[i].press, expected[i].press);
-    EXPECT_EQ(buttons[i].x, 400);
-    EXPECT_EQ(buttons[i].y, 300);
+    EXPECT_EQ(buttons[i].button, expected[i].button);
+    EXPECT_EQ(buttons[i].type == ButtonPress, expected[i].press);
+    EXPECT_EQ((buttons[i].state & ShiftMask) != 0, expected[i].shift);
+    EXPECT_EQ(buttons[i].x_root, x);
+    EXPECT_EQ(buttons[i].y_root, y);
   }
   testproc::Outcome outcome = inputsynth.finish();
   EXPECT_TRUE(outcome.exited);

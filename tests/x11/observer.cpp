@@ -25,15 +25,12 @@ Observer::Observer(const std::string &display) {
 
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
-  // Painted: a compositor's Xwayland shows a window, and gives it input, only once it
-  // has drawn something.
-  attributes.background_pixel = BlackPixel(d, screen);
   attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                           PointerMotionMask | StructureNotifyMask;
   window_ =
       XCreateWindow(d, root, 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
                     static_cast<unsigned>(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
-                    CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel, &attributes);
+                    CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
   XMapRaised(d, window_);
   XEvent event;
   XWindowEvent(d, window_, StructureNotifyMask, &event);
