@@ -201,6 +201,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     setenv("GDK_BACKEND", underXwayland() ? "x11" : "wayland", 1);
     setenv("QT_QPA_PLATFORM", underXwayland() ? "xcb" : "wayland", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
+    // A UTF-8 locale whatever the caller's: xterm writes the characters' UTF-8 then.
     setenv("LANG", "C.UTF-8", 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
