@@ -1,8 +1,9 @@
 // mutter started headless through setpriv, as the sway tests start sway: the session
 // bus is a dbus-daemon of our own configuration, listening in the runtime folder (so
 // nothing is written under /tmp) and letting root's clients in. mutter 43 has no way to
-// put its X display elsewhere than /tmp/.X11-unix: it takes the first free number
-// there, as an Xvfb with -displayfd does, and removes its sockets and locks as it ends.
+// put its X displays elsewhere than /tmp/.X11-unix: it takes the first two free numbers
+// there, as an Xvfb with -displayfd takes one, and removes their sockets and locks as
+// it ends.
 #include "mutter.h"
 
 #include <fcntl.h>
