@@ -1,6 +1,9 @@
 // mutter started headless through setpriv, as the sway tests start sway: the session
 // bus is a dbus-daemon of our own configuration, listening in the runtime folder (so
-// nothing is written under /tmp) and letting root's clients in.
+// nothing is written under /tmp) and letting root's clients in. mutter 43 has no way to
+// put its X displays elsewhere than /tmp/.X11-unix: it takes the first two free numbers
+// there, as an Xvfb with -displayfd takes one, and removes their sockets and locks as
+// it ends.
 #include "mutter.h"
 
 #include <fcntl.h>
@@ -28,6 +31,14 @@ namespace {
 constexpr auto kStartLimit = std::chrono::seconds(30);
 // mutter has been seen to spin instead of ending on SIGTERM; then it is killed.
 constexpr auto kEndLimit = std::chrono::seconds(5);
+// The command of mutter's session: it writes its pid and the X display and cookie that
+// mutter gave it to `x11` in the runtime folder (through a rename, so that a reader
+// never sees half of it), then waits for mutter to end. mutter names the display only
+// in its children's environment; no path reaches the shell.
+constexpr const char *kTellX11 =
+    "printf '%s\\n%s\\n%s\\n' \"$$\" \"$DISPLAY\" \"$XAUTHORITY\" > \"$XDG_RUNTIME_DIR/x11.tmp\""
+    " && mv \"$XDG_RUNTIME_DIR/x11.tmp\" \"$XDG_RUNTIME_DIR/x11\""
+    " && exec tail --pid=\"$PPID\" -f /dev/null";
 
 void end(int &pid) {
   if (pid <= 0) return;
@@ -71,7 +82,7 @@ bool hasName(const std::string &address, const char *name) {
 
 }  // namespace
 
-Mutter::Mutter(const std::vector<MonitorSize> &monitors) {
+Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland) {
   runtimeDir_ = testproc::freshFolder(INPUTSYNTH_GNOME_RUNTIME_ROOT, "mutter", failure_);
   if (runtimeDir_.empty()) return;
   // mutter and its clients run as the session's user.
@@ -131,11 +142,14 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors) {
     return;
   }
   pipewire_ = run({testproc::onPath("pipewire")}, "pipewire.log");
-  std::vector<std::string> argv{testproc::onPath("mutter"), "--headless", "--wayland", "--no-x11"};
+  // Without Xwayland unless asked: it costs each start an X server.
+  std::vector<std::string> argv{testproc::onPath("mutter"), "--headless", "--wayland"};
+  if (!xwayland) argv.emplace_back("--no-x11");
   for (const MonitorSize &m : monitors) {
     argv.push_back("--virtual-monitor");
     argv.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
   }
+  if (xwayland) argv.insert(argv.end(), {"--", testproc::onPath("sh"), "-c", kTellX11});
   mutter_ = run(argv, "mutter.log");
   if (pipewire_ <= 0 || mutter_ <= 0) {
     stop();
@@ -143,14 +157,27 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors) {
     return;
   }
   std::string wayland = runtimeDir_ + "/wayland-0";
+  std::string x11 = runtimeDir_ + "/x11";
   while (!(hasName(busAddress_, "org.gnome.Mutter.RemoteDesktop") &&
-           access(wayland.c_str(), F_OK) == 0)) {
+           access(wayland.c_str(), F_OK) == 0 && (!xwayland || access(x11.c_str(), F_OK) == 0))) {
     if (exited(mutter_) || std::chrono::steady_clock::now() >= deadline) {
       stop();
       failure_ = "mutter did not start (its log: " + runtimeDir_ + "/mutter.log)";
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!xwayland) return;
+  std::ifstream told(x11);
+  std::string pid;
+  std::getline(told, pid);
+  std::getline(told, xDisplay_);
+  std::getline(told, xAuthority_);
+  told_ = static_cast<int>(std::strtol(pid.c_str(), nullptr, 10));
+  if (xDisplay_.empty()) {
+    stop();
+    failure_ = "mutter started no Xwayland (make test installs xwayland; its log: " + runtimeDir_ +
+               "/mutter.log)";
   }
 }
 
@@ -166,12 +193,29 @@ void Mutter::enterSession() const {
   setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
   setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-  unsetenv("DISPLAY");
+  if (xDisplay_.empty()) {
+    unsetenv("DISPLAY");
+    unsetenv("XAUTHORITY");
+  } else {
+    setenv("DISPLAY", xDisplay_.c_str(), 1);
+    setenv("XAUTHORITY", xAuthority_.c_str(), 1);
+  }
 }
 
-void Mutter::stopCompositor() { end(mutter_); }
+void Mutter::endTold() {
+  // mutter's child, not ours: it is not waited for here, and it is left alone once
+  // mutter is gone (it ends with mutter, and its pid may be another's by then).
+  if (told_ > 0 && !exited(mutter_)) kill(told_, SIGTERM);
+  told_ = -1;
+}
+
+void Mutter::stopCompositor() {
+  endTold();
+  end(mutter_);
+}
 
 void Mutter::stop() {
+  endTold();
   end(mutter_);
   end(pipewire_);
   end(bus_);

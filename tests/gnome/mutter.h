@@ -1,6 +1,6 @@
 // A private headless GNOME compositor for the tests: its own session bus and PipeWire
 // daemon, in a runtime folder under the build folder, run as an unprivileged user and
-// stopped by their pids.
+// stopped by their pids; with its Xwayland for the tests of X clients.
 #pragma once
 
 #include <string>
@@ -16,8 +16,9 @@ class Mutter {
  public:
   // Starts the bus, PipeWire and mutter with virtual monitors of these sizes (mutter
   // lays them out left to right, tops aligned) and waits until the remote-desktop
-  // interface is on the bus and the Wayland socket serves.
-  explicit Mutter(const std::vector<MonitorSize> &monitors);
+  // interface is on the bus and the Wayland socket serves. With `xwayland`, mutter
+  // starts its X server too and the constructor waits until mutter has said its name.
+  explicit Mutter(const std::vector<MonitorSize> &monitors, bool xwayland = false);
   ~Mutter();
   Mutter(const Mutter &) = delete;
   Mutter &operator=(const Mutter &) = delete;
@@ -27,19 +28,30 @@ class Mutter {
   const std::string &failure() const { return failure_; }
   const std::string &runtimeDir() const { return runtimeDir_; }
   const std::string &busAddress() const { return busAddress_; }
-  // This process's environment as a client of the session: its bus, runtime folder
-  // and Wayland socket; no X display.
+  // The X display of its Xwayland (":N") and the cookie file that lets clients in;
+  // empty without Xwayland.
+  const std::string &xDisplay() const { return xDisplay_; }
+  const std::string &xAuthority() const { return xAuthority_; }
+  // This process's environment as a client of the session: its bus, runtime folder,
+  // Wayland socket and the X display, if any.
   void enterSession() const;
   // Stops mutter alone, leaving the bus: the compositor goes away under its clients.
   void stopCompositor();
   void stop();
 
  private:
+  void endTold();
+
   int bus_ = -1;
   int pipewire_ = -1;
   int mutter_ = -1;
+  // The command mutter runs in its session, which told us the X display; it waits for
+  // mutter to end, which does not end its command.
+  int told_ = -1;
   std::string runtimeDir_;
   std::string busAddress_;
+  std::string xDisplay_;
+  std::string xAuthority_;
   std::string failure_;
 };
 

@@ -1,6 +1,8 @@
-// Typed text in real toolkit clients on the private GNOME compositor: what a GTK and a
-// Qt text widget make of it is what their user would see. The layout (US) types its
-// own characters; the rest is left out, and only that.
+// Typed text in real clients on the private GNOME compositor: what a GTK and a Qt text
+// widget make of it, on Wayland and under the compositor's Xwayland, and what xterm
+// writes for it there, is what their user would see. The layout (US) types its own
+// characters; the rest is left out, and only that. And a click and a wheel as an X
+// client under Xwayland gets them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -25,6 +28,15 @@
 #include "platform/desktop/typed_text.h"
 #include "platform/gnome/layout.h"
 
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <utility>
+#endif
+
 extern char **environ;
 
 namespace {
@@ -33,6 +45,59 @@ constexpr double kReplyLimit = 10;  // seconds
 constexpr auto kFocusLimit = std::chrono::seconds(30);
 constexpr auto kTypedLimit = std::chrono::seconds(60);
 constexpr auto kSettled = std::chrono::seconds(3);
+// xterm's class, by which its window is told among the X windows.
+constexpr const char *kTerminalClass = "inputsynth-terminal";
+// xterm's shell: raw mode (no echo, no line editing, so a line without its Return comes
+// too), then every byte that xterm writes for the keys into `$2`, once `$1` says that
+// it reads.
+constexpr const char *kRawShell = "stty raw -echo && : > \"$1\" && exec cat > \"$2\"";
+
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+// Whether the X keyboard focus is in a window of this class (WM_CLASS), or in a window
+// inside one: the compositor sets the X focus on the X window that it gives the keys.
+bool xFocusIn(const std::string &display, const char *className) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  Window window = None;
+  int revert = 0;
+  XGetInputFocus(d, &window, &revert);
+  bool in = false;
+  while (!in && window != None && window != PointerRoot) {
+    XClassHint hint{};
+    if (XGetClassHint(d, window, &hint) != 0) {
+      in = hint.res_class != nullptr && std::strcmp(hint.res_class, className) == 0;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, window, &root, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    window = parent == root ? None : parent;
+  }
+  XCloseDisplay(d);
+  return in;
+}
+
+// The keysyms of the X server's keys, at the levels of the first layout: X keycodes end
+// at 255, and a keysym that the compositor types with a key beyond them (the US layout's
+// euro sign is on such a key) reaches no X client.
+std::unordered_set<uint32_t> xKeysyms(const std::string &display) {
+  std::unordered_set<uint32_t> keysyms;
+  Display *d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return keysyms;
+  int first = 0, last = 0;
+  XDisplayKeycodes(d, &first, &last);
+  for (int code = first; code <= last; ++code) {
+    for (int level = 0; level < 4; ++level) {
+      KeySym keysym = XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, level);
+      if (keysym != NoSymbol) keysyms.insert(static_cast<uint32_t>(keysym));
+    }
+  }
+  XCloseDisplay(d);
+  return keysyms;
+}
+#endif
 
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,7 +145,8 @@ std::vector<char32_t> codePoints(const std::string &text) {
 class GnomeRealClient : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
-    mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}});
+    mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}},
+                                                  underXwayland());
     if (!mutter_->running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter_->failure();
     mutter_->enterSession();
   }
@@ -93,6 +159,12 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     }
   }
 
+  // The client: "gtk" or "qt" on Wayland, "gtk_x11", "qt_x11" or "xterm" under Xwayland.
+  std::string client() const { return GetParam(); }
+  bool underXwayland() const {
+    return client() == "xterm" || client().find("_x11") != std::string::npos;
+  }
+
   // Types the lines into a fresh client and returns its text once `expected` came or
   // it stopped changing. inputsynth comes first: the window gets the keyboard focus
   // only once the session's keyboard exists.
@@ -103,22 +175,34 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
     // What the layout types, as the compositor's clients are told it.
     keysyms_ = platform::gnome::layoutKeysyms(platform::gnome::seatKeymap());
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+    if (underXwayland()) {
+      std::unordered_set<uint32_t> x = xKeysyms(mutter_->xDisplay());
+      std::erase_if(keysyms_, [&](uint32_t keysym) { return x.count(keysym) == 0; });
+    }
+#endif
     layoutText = onlyTyped(expected);
     std::string out = mutter_->runtimeDir() + "/typed-" + GetParam();
     std::string ready = out + ".ready";
     unlink(ready.c_str());
-    std::string python = "/usr/bin/python3";
-    std::string toolkit = GetParam();
-    std::vector<char *> argv{python.data(),
-                             const_cast<char *>(INPUTSYNTH_TEXT_WINDOW),
-                             const_cast<char *>("--toolkit"),
-                             toolkit.data(),
-                             const_cast<char *>("--out"),
-                             out.data(),
-                             nullptr};
-    setenv("GDK_BACKEND", "wayland", 1);
-    setenv("QT_QPA_PLATFORM", "wayland", 1);
+    std::string toolkit = client().substr(0, client().find('_'));
+    bool terminal = client() == "xterm";
+    std::vector<std::string> words;
+    if (terminal) {
+      words = {"/usr/bin/xterm", "-class", kTerminalClass, "-u8", "-e", "/bin/sh", "-c",
+               kRawShell,        "sh",     ready,          out};
+    } else {
+      words = {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", out};
+    }
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    setenv("GDK_BACKEND", underXwayland() ? "x11" : "wayland", 1);
+    setenv("QT_QPA_PLATFORM", underXwayland() ? "xcb" : "wayland", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
+    // A UTF-8 locale whatever the caller's: xterm writes the characters' UTF-8 then.
+    setenv("LANG", "C.UTF-8", 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -134,16 +218,24 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     std::vector<char *> envp;
     for (std::string &setting : settings) envp.push_back(setting.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&client_, python.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    if (posix_spawn(&client_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
       client_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
+    // The text window says when it has the focus; xterm's shell only that it reads.
+    auto focused = [&] {
+      if (access(ready.c_str(), F_OK) != 0) return false;
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+      if (terminal) return xFocusIn(mutter_->xDisplay(), kTerminalClass);
+#endif
+      return true;
+    };
     auto limit = std::chrono::steady_clock::now() + kFocusLimit;
-    while (access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit) {
+    while (!focused() && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (access(ready.c_str(), F_OK) != 0) {
-      skipped_ = toolkit + " client got no keyboard focus (or cannot run)";
+    if (!focused()) {
+      skipped_ = client() + " client got no keyboard focus (or cannot run)";
       return "";
     }
     inputsynth.write(lines);
@@ -152,6 +244,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     auto changed = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < end) {
       std::string now = readFile(out);
+      // Return is a carriage return in the terminal's raw mode, a line feed in a widget.
+      if (terminal) std::replace(now.begin(), now.end(), '\r', '\n');
       if (now != typed) {
         typed = now;
         changed = std::chrono::steady_clock::now();
@@ -165,7 +259,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     return typed;
   }
 
-  // The text as the layout types it: without the characters it lacks.
+  // The text as the layout types it: without the characters it lacks, and for an X
+  // client without those that no X key carries.
   std::string onlyTyped(const std::string &text) const {
     std::vector<char32_t> kept;
     for (char32_t p : codePoints(text)) {
@@ -222,5 +317,136 @@ INSTANTIATE_TEST_SUITE_P(Gnome, GnomeRealClient, ::testing::Values("gtk", "qt"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });
+
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+INSTANTIATE_TEST_SUITE_P(GnomeXwayland, GnomeRealClient,
+                         ::testing::Values("xterm", "gtk_x11", "qt_x11"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+
+// A managed X window of the test's own, with the keyboard focus: the clicks and wheel
+// steps that reach it, with their modifiers, where the compositor put them.
+class XWindow {
+ public:
+  explicit XWindow(const std::string &display) : d_(XOpenDisplay(display.c_str())) {
+    if (d_ == nullptr) return;
+    Window root = DefaultRootWindow(d_);
+    window_ = XCreateSimpleWindow(d_, root, 0, 0, 600, 400, 0, 0, BlackPixel(d_, 0));
+    XClassHint hint{const_cast<char *>(kPointerClass), const_cast<char *>(kPointerClass)};
+    XSetClassHint(d_, window_, &hint);
+    XSelectInput(d_, window_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+    XMapWindow(d_, window_);
+    XSync(d_, False);
+  }
+  ~XWindow() {
+    if (d_ != nullptr) XCloseDisplay(d_);
+  }
+  XWindow(const XWindow &) = delete;
+  XWindow &operator=(const XWindow &) = delete;
+
+  bool open() const { return d_ != nullptr; }
+  // The window's middle in root coordinates, where the compositor placed it.
+  std::pair<int, int> middle() {
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 300, 200, &x, &y, &child);
+    return {x, y};
+  }
+  // The button and motion events that came since the last call.
+  std::vector<XEvent> events() {
+    XSync(d_, False);
+    std::vector<XEvent> got;
+    while (XPending(d_) > 0) {
+      got.emplace_back();
+      XNextEvent(d_, &got.back());
+    }
+    return got;
+  }
+
+  static constexpr const char *kPointerClass = "inputsynth-pointer";
+
+ private:
+  Display *d_;
+  Window window_ = None;
+};
+
+// A click, a right click and the wheel both ways, and a click and a wheel step with
+// Shift held, as an X client under Xwayland gets them.
+TEST(GnomeXwayland, ClicksAndWheelReachAnXClientWithTheirModifiers) {
+  gnometest::Mutter mutter({{1280, 800}}, true);
+  if (!mutter.running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter.failure();
+  mutter.enterSession();
+  // First: the window gets the keyboard focus only once the session's keyboard exists.
+  testproc::Process inputsynth({INPUTSYNTH_PATH});
+  bool ok = false;
+  ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
+  XWindow window(mutter.xDisplay());
+  ASSERT_TRUE(window.open()) << "no connection to " << mutter.xDisplay();
+  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+  while (!xFocusIn(mutter.xDisplay(), XWindow::kPointerClass) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(xFocusIn(mutter.xDisplay(), XWindow::kPointerClass)) << "the window got no focus";
+  // The window takes the pointer once the compositor shows it, which can be after it
+  // has the focus: until then moves go to no X client. Moves by one pixel, so that each
+  // is a motion.
+  auto [x, y] = window.middle();
+  auto moveTo = [](int toX, int toY) {
+    return "{\"t\":\"mv\",\"x\":" + std::to_string(toX) + ",\"y\":" + std::to_string(toY) + "}\n";
+  };
+  bool there = false;
+  for (int round = 0; round < 50 && !there; ++round) {
+    inputsynth.write(moveTo(x - 1 + round % 2, y) + moveTo(x, y) + testproc::kCheck);
+    ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kTrusted);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const XEvent &event : window.events()) {
+      there = there || (event.type == MotionNotify && event.xmotion.x_root == x &&
+                        event.xmotion.y_root == y);
+    }
+  }
+  ASSERT_TRUE(there) << "no motion to (" << x << ", " << y << ") reached the X window";
+  inputsynth.write(
+      "{\"t\":\"md\"}\n{\"t\":\"mu\"}\n"
+      "{\"t\":\"md\",\"b\":1}\n{\"t\":\"mu\",\"b\":1}\n"
+      "{\"t\":\"wh\",\"dy\":30}\n{\"t\":\"wh\",\"dy\":-15}\n"
+      "{\"t\":\"kd\",\"k\":56}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n"
+      "{\"t\":\"wh\",\"dy\":15}\n{\"t\":\"ku\",\"k\":56}\n" +
+      testproc::kCheck);
+  EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kTrusted);
+  // X's buttons: 1 left, 3 right, 4 a wheel step up, 5 down; each a press and release.
+  struct Expected {
+    unsigned button;
+    bool press;
+    bool shift;
+  };
+  std::vector<Expected> expected{
+      {1, true, false},  {1, false, false}, {3, true, false},  {3, false, false}, {4, true, false},
+      {4, false, false}, {4, true, false},  {4, false, false}, {5, true, false},  {5, false, false},
+      {1, true, true},   {1, false, true},  {4, true, true},   {4, false, true}};
+  std::vector<XButtonEvent> buttons;
+  limit = std::chrono::steady_clock::now() + kTypedLimit;
+  while (buttons.size() < expected.size() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const XEvent &event : window.events()) {
+      if (event.type == ButtonPress || event.type == ButtonRelease)
+        buttons.push_back(event.xbutton);
+    }
+  }
+  ASSERT_EQ(buttons.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("button event " + std::to_string(i));
+    EXPECT_EQ(buttons[i].button, expected[i].button);
+    EXPECT_EQ(buttons[i].type == ButtonPress, expected[i].press);
+    EXPECT_EQ((buttons[i].state & ShiftMask) != 0, expected[i].shift);
+    EXPECT_EQ(buttons[i].x_root, x);
+    EXPECT_EQ(buttons[i].y_root, y);
+  }
+  testproc::Outcome outcome = inputsynth.finish();
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 0);
+}
+#endif
 
 }  // namespace
