@@ -223,4 +223,51 @@ INSTANTIATE_TEST_SUITE_P(Gnome, GnomeRealClient, ::testing::Values("gtk", "qt"),
                            return std::string(param.param);
                          });
 
+// On a 1920 x 1080 monitor, where the compositor takes longest over its clients: a
+// GTK3 client, which answers every key with its whole paragraph, lost its connection
+// to a long text that came unpaced, in most rounds.
+class GnomeLongText : public GnomeRealClient {
+ protected:
+  void SetUp() override {
+    mutter_ =
+        std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1920, 1080}});
+    if (!mutter_->running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter_->failure();
+    mutter_->enterSession();
+  }
+};
+
+// Prose of `size` characters in paragraphs of `sentences` sentences.
+std::string prose(size_t size, size_t paragraph) {
+  const std::vector<std::string> sentences{
+      "The committee met again on Tuesday, and nobody expected it to agree on anything. ",
+      "Its chair read the minutes aloud, slowly, while the rain kept on at the windows. ",
+      "Someone asked (not for the first time) whether the budget of 4,250 was final. ",
+      "It was not; it never had been, and everyone in the room knew that perfectly well. ",
+      "By half past six the coffee was cold, the biscuits were gone & the notes ran long. ",
+      "\"We will decide next week,\" she said at last; the others nodded, relieved. ",
+  };
+  std::string text;
+  for (size_t i = 0; text.size() < size; ++i) {
+    text += sentences[i % sentences.size()];
+    if (i % paragraph == paragraph - 1) text.back() = '\n';
+  }
+  text.resize(size);
+  return text;
+}
+
+TEST_P(GnomeLongText, LongProseArrivesExactly) {
+  std::string text = prose(2000, 1000);
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  ASSERT_EQ(layoutText, text);
+  EXPECT_EQ(typed.size(), text.size()) << "the client lost its connection, or keys";
+  EXPECT_EQ(typed, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gnome, GnomeLongText, ::testing::Values("gtk"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+
 }  // namespace
