@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Gnome, GnomeRealClient, ::testing::Values("gtk", "qt"),
 // On a 1920 x 1080 monitor, where the compositor takes longest over its clients. A
 // GTK3 client answers every key with its whole paragraph, and takes the longer over a
 // key the longer the paragraph: one long paragraph, typed unpaced, lost the client its
-// connection in most rounds.
+// connection in most of the bench's rounds.
 class GnomeLongText : public GnomeRealClient {
  protected:
   void SetUp() override {
