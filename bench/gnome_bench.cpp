@@ -27,10 +27,9 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr uint64_t kActions = 20000;
-// The monitor of the tests. On a 1920 x 1080 one the headless mutter (which paints
-// in software) reads its GTK client too slowly while the keys come, and the client
-// gives up its connection in most rounds (docs/gnome.md).
-constexpr int kWidth = 1280, kHeight = 800;
+// The monitor on which the compositor takes longest over its GTK client: there a
+// text that came unpaced lost the client its connection in most rounds.
+constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kReadyLimit = 10;  // seconds
 constexpr auto kFocusLimit = std::chrono::seconds(30);
 constexpr auto kTypingLimit = std::chrono::seconds(60);

@@ -45,6 +45,7 @@ constexpr double kReplyLimit = 10;  // seconds
 constexpr auto kFocusLimit = std::chrono::seconds(30);
 constexpr auto kTypedLimit = std::chrono::seconds(60);
 constexpr auto kSettled = std::chrono::seconds(3);
+constexpr auto kBusyClient = std::chrono::seconds(15);
 // xterm's class, by which its window is told among the X windows.
 constexpr const char *kTerminalClass = "inputsynth-terminal";
 // xterm's shell: raw mode (no echo, no line editing, so a line without its Return comes
@@ -250,7 +251,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
         typed = now;
         changed = std::chrono::steady_clock::now();
       }
-      if (typed == layoutText || std::chrono::steady_clock::now() - changed > kSettled) break;
+      if (typed == layoutText || std::chrono::steady_clock::now() - changed > settled_) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     testproc::Outcome outcome = inputsynth.finish();
@@ -273,6 +274,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   std::unordered_set<uint32_t> keysyms_;
   pid_t client_ = -1;
   std::string skipped_;
+  // How long the text may stay unchanged before it counts as all there is.
+  std::chrono::steady_clock::duration settled_ = kSettled;
 };
 
 std::string txtLine(const std::string &text) {
@@ -324,7 +327,6 @@ INSTANTIATE_TEST_SUITE_P(GnomeXwayland, GnomeRealClient,
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });
-
 // A managed X window of the test's own, with the keyboard focus: the clicks and wheel
 // steps that reach it, with their modifiers, where the compositor put them.
 class XWindow {
@@ -449,4 +451,64 @@ TEST(GnomeXwayland, ClicksAndWheelReachAnXClientWithTheirModifiers) {
 }
 #endif
 
+// On a 1920 x 1080 monitor, where the compositor takes longest over its clients. A
+// GTK3 client answers every key with its whole paragraph, and takes the longer over a
+// key the longer the paragraph: one long paragraph, typed unpaced, lost the client its
+// connection in most of the bench's rounds.
+class GnomeLongText : public GnomeRealClient {
+ protected:
+  void SetUp() override {
+    mutter_ =
+        std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1920, 1080}});
+    if (!mutter_->running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter_->failure();
+    mutter_->enterSession();
+    // The client writes its text out only when no key waits for it, and behind a long
+    // paragraph it may not be done for seconds.
+    settled_ = kBusyClient;
+  }
+};
+
+// One paragraph of prose, `size` characters long.
+std::string paragraph(size_t size) {
+  const std::vector<std::string> sentences{
+      "The committee met again on Tuesday, and nobody expected it to agree on anything. ",
+      "Its chair read the minutes aloud, slowly, while the rain kept on at the windows. ",
+      "Someone asked (not for the first time) whether the budget of 4,250 was final. ",
+      "It was not; it never had been, and everyone in the room knew that perfectly well. ",
+      "By half past six the coffee was cold, the biscuits were gone & the notes ran long. ",
+      "\"We will decide next week,\" she said at last; the others nodded, relieved. ",
+  };
+  std::string text;
+  for (size_t i = 0; text.size() < size; ++i) text += sentences[i % sentences.size()];
+  text.resize(size);
+  return text;
+}
+
+// Into one client and then another: a compositor's first text client took the text
+// unpaced in most rounds, the ones after it in few.
+TEST_P(GnomeLongText, LongParagraphArrivesExactlyInEachClient) {
+  std::string text = paragraph(2000);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("client " + std::to_string(round));
+    std::string layoutText;
+    std::string typed = typeInto(txtLine(text), text, layoutText);
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    ASSERT_EQ(layoutText, text);
+    int status = 0;
+    bool gone = waitpid(client_, &status, WNOHANG) == client_;
+    EXPECT_FALSE(gone) << "the client lost its connection (" << typed.size()
+                       << " characters typed)";
+    EXPECT_EQ(typed, text);
+    if (!gone) {
+      kill(client_, SIGTERM);
+      waitpid(client_, &status, 0);
+    }
+    client_ = -1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gnome, GnomeLongText, ::testing::Values("gtk"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
 }  // namespace
