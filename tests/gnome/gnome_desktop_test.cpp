@@ -273,12 +273,13 @@ TEST_F(GnomeDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
 
 // The second monitor moved below the first while inputsynth runs: the compositor ends
 // the session's monitor streams, and the session with them; inputsynth makes a new one
-// for the new layout, with the Shift that it holds held again.
+// for the new layout, with the Shift that it holds held again, and the Caps Lock that
+// it locked still locked (the seat keeps the lock).
 TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
   // The layout: (0, 0, 1280, 800) and (200, 800, 1024, 768), 1280 x 1568 in all.
   constexpr double kInside = 1.0 / 256;
   auto inputsynth = start();
-  EXPECT_EQ(send(*inputsynth, "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
+  EXPECT_EQ(send(*inputsynth, keyLines(57) + "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
   // The observer reads its windows' places as it starts: a new one for the new layout.
   observer_.reset();
   std::string why;
@@ -326,8 +327,10 @@ TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
   EXPECT_TRUE(buttons[0].shift);
   EXPECT_NEAR(buttons[0].x, 279, kInside);
   EXPECT_NEAR(buttons[0].y, 1367, kInside);
-  EXPECT_EQ(send(*inputsynth, "{\"t\":\"ku\",\"k\":56}\n"), kTrusted);
-  observer_->take();
+  seenUntil(*inputsynth,
+            "{\"t\":\"ku\",\"k\":56}\n" + keyLines(0) + "{\"t\":\"txt\",\"s\":\"b\"}\n",
+            [&](const std::vector<Seen> &) { return observer_->text().size() >= 2; });
+  EXPECT_EQ(observer_->text(), "Ab");
   EXPECT_TRUE(observer_->keysHeld().empty());
   expectCleanExit(*inputsynth);
 }
