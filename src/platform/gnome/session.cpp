@@ -289,13 +289,17 @@ void Session::moveTo(const Monitor &monitor, double x, double y) {
   notify("NotifyPointerMotionAbsolute", "sdd", monitor.stream.c_str(), x, y);
 }
 
-void Session::send() {
+void Session::write() {
   if (bus_ == nullptr || lost_) return;
   int r = 0;
   do {
     r = sd_bus_flush(bus_);
   } while (r == -EINTR);
   if (r < 0) lost_ = true;
+}
+
+void Session::send() {
+  write();
   readArrived();
 }
 

@@ -37,7 +37,7 @@ class Session {
   bool live() const { return bus_ != nullptr && started_ && !closed_ && !lost_; }
   const std::vector<Monitor> &monitors() const { return monitors_; }
   // Whether the monitors changed since this session recorded them (DisplayConfig's
-  // MonitorsChanged, read as it came): its streams no longer match the layout.
+  // MonitorsChanged): its streams no longer match the layout. Reads what arrived.
   bool layoutChanged();
   // A new session on the same connection, recording the monitors as they are now; the
   // old one is stopped where the compositor has not closed it already. False with the
@@ -50,7 +50,9 @@ class Session {
   void button(int32_t evdevButton, bool down);
   void axisSteps(uint32_t axis, int32_t steps);
   void moveTo(const Monitor &monitor, double x, double y);
-  // Writes what is queued and handles what arrived, waiting for nothing else.
+  // Writes what is queued, waiting for nothing else.
+  void write();
+  // The same, and handles what arrived.
   void send();
   // Waits until the compositor has handled every request before this one; false when
   // the session is gone or the compositor did not answer within the limit.
