@@ -273,19 +273,35 @@ TEST_F(GnomeDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
 
 // The second monitor moved below the first while inputsynth runs: the compositor ends
 // the session's monitor streams, and the session with them; inputsynth makes a new one
-// for the new layout, with the Shift that it holds held again, and the Caps Lock that
-// it locked still locked (the seat keeps the lock).
+// for the new layout, with the Shift and the button that it holds held again, and the
+// Caps Lock that it locked still locked (the seat keeps the lock).
 TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
   // The layout: (0, 0, 1280, 800) and (200, 800, 1024, 768), 1280 x 1568 in all.
   constexpr double kInside = 1.0 / 256;
   auto inputsynth = start();
-  EXPECT_EQ(send(*inputsynth, keyLines(57) + "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
-  // The observer reads its windows' places as it starts: a new one for the new layout.
-  observer_.reset();
+  EXPECT_EQ(send(*inputsynth, keyLines(57) + "{\"t\":\"kd\",\"k\":56}\n" +
+                                  "{\"t\":\"md\",\"x\":100,\"y\":100}\n"),
+            kTrusted);
+  observer_->take();
   std::string why;
   ASSERT_TRUE(gnometest::moveMonitor(mutter_->busAddress(), 1, 200, 800, why)) << why;
-  // The new session's keyboard is made by now: the new windows can have the focus.
-  EXPECT_EQ(send(*inputsynth, ""), kTrusted);
+  // The compositor lets go of the button with the old session; the new one presses it
+  // again, which the client is not told, but a release is taken from it, not refused.
+  auto buttons =
+      only(seenUntil(*inputsynth, "",
+                     [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); }),
+           Seen::button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_FALSE(buttons[0].press);
+  buttons =
+      only(seenUntil(*inputsynth, "{\"t\":\"mu\"}\n",
+                     [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); }),
+           Seen::button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_FALSE(buttons[0].press);
+  EXPECT_NEAR(buttons[0].x, 100, kInside);
+  EXPECT_NEAR(buttons[0].y, 100, kInside);
+  // The observer reads its windows' places as it starts: a new one for the new layout.
   observer_ = std::make_unique<gnometest::Observer>(INPUTSYNTH_GNOME_OBSERVER);
   ASSERT_TRUE(observer_->ready()) << "the observer's windows are not up";
   EXPECT_TRUE(observer_->focused(kReplyLimit)) << "no window has the keyboard";
@@ -319,7 +335,7 @@ TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
     EXPECT_NEAR(last->x, row.x, kInside);
     EXPECT_NEAR(last->y, row.y, kInside);
   }
-  auto buttons = only(
+  buttons = only(
       seenUntil(*inputsynth, "{\"t\":\"md\"}\n{\"t\":\"mu\"}\n",
                 [](const std::vector<Seen> &got) { return only(got, Seen::button).size() >= 2; }),
       Seen::button);
