@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -13,6 +15,7 @@
 
 #include "../process/process.h"
 #include "../process/replies.h"
+#include "display_config.h"
 #include "json/writer.h"
 #include "mutter.h"
 #include "observer.h"
@@ -269,6 +272,112 @@ TEST_F(GnomeDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
                  "{\"t\":\"rm\",\"dx\":5}\n{\"t\":\"wh\",\"dy\":50}\n"),
             kUntrusted);
   EXPECT_EQ(send(*inputsynth, "{\"t\":\"md\"}\n{\"t\":\"kd\",\"k\":0}\n"), kUntrusted);
+  expectCleanExit(*inputsynth);
+}
+
+// The second monitor moved below the first while inputsynth runs: the compositor ends
+// the session's monitor streams, and the session with them; inputsynth makes a new one
+// for the new layout, with the Shift and the button that it holds held again, and the
+// Caps Lock that it locked still locked (the seat keeps the lock).
+TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
+  // The layout: (0, 0, 1280, 800) and (200, 800, 1024, 768), 1280 x 1568 in all.
+  constexpr double kInside = 1.0 / 256;
+  auto inputsynth = start();
+  EXPECT_EQ(send(*inputsynth, keyLines(57) + "{\"t\":\"kd\",\"k\":56}\n" +
+                                  "{\"t\":\"md\",\"x\":100,\"y\":100}\n"),
+            kTrusted);
+  observer_->take();
+  std::string why;
+  ASSERT_TRUE(gnometest::moveMonitor(mutter_->busAddress(), 1, 200, 800, why)) << why;
+  // The compositor lets go of the button with the old session; the new one presses it
+  // again, which the client is not told, but a release is taken from it, not refused.
+  auto buttons =
+      only(seenUntil(*inputsynth, "",
+                     [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); }),
+           Seen::button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_FALSE(buttons[0].press);
+  buttons =
+      only(seenUntil(*inputsynth, "{\"t\":\"mu\"}\n",
+                     [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); }),
+           Seen::button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_FALSE(buttons[0].press);
+  EXPECT_NEAR(buttons[0].x, 100, kInside);
+  EXPECT_NEAR(buttons[0].y, 100, kInside);
+  // The observer reads its windows' places as it starts: a new one for the new layout.
+  observer_ = std::make_unique<gnometest::Observer>(INPUTSYNTH_GNOME_OBSERVER);
+  ASSERT_TRUE(observer_->ready()) << "the observer's windows are not up";
+  EXPECT_TRUE(observer_->focused(kReplyLimit)) << "no window has the keyboard";
+  observer_->take();
+  auto at = [](double x, double y) {
+    return [x, y](const std::vector<Seen> &arrived) {
+      const Seen *last = lastPosition(arrived);
+      return last != nullptr && std::abs(last->x - x) <= kInside &&
+             std::abs(last->y - y) <= kInside;
+    };
+  };
+  const struct {
+    const char *name;
+    std::string lines;
+    double x, y;
+  } rows[] = {
+      // Under the old layout the nearest point of the first monitor, (700, 800 - 1/256).
+      {"a move onto the new place", "{\"t\":\"mv\",\"x\":700,\"y\":1200}\n", 700, 1200},
+      // Clamped to the new layout's (1279, 1567), then kept on the second monitor; under
+      // the old one (2303, 799), kept at (2304 - 1/256, 768 - 1/256).
+      {"a relative move beyond the corner", "{\"t\":\"rm\",\"dx\":5000,\"dy\":5000}\n",
+       1224 - kInside, 1567},
+      // From where the last one put the pointer, (1279, 1567), onto the second monitor.
+      {"a relative move from there", "{\"t\":\"rm\",\"dx\":-1000,\"dy\":-200}\n", 279, 1367},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    auto seen = seenUntil(*inputsynth, row.lines, at(row.x, row.y));
+    const Seen *last = lastPosition(seen);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->x, row.x, kInside);
+    EXPECT_NEAR(last->y, row.y, kInside);
+  }
+  buttons = only(
+      seenUntil(*inputsynth, "{\"t\":\"md\"}\n{\"t\":\"mu\"}\n",
+                [](const std::vector<Seen> &got) { return only(got, Seen::button).size() >= 2; }),
+      Seen::button);
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_TRUE(buttons[0].shift);
+  EXPECT_NEAR(buttons[0].x, 279, kInside);
+  EXPECT_NEAR(buttons[0].y, 1367, kInside);
+  seenUntil(*inputsynth,
+            "{\"t\":\"ku\",\"k\":56}\n" + keyLines(0) + "{\"t\":\"txt\",\"s\":\"b\"}\n",
+            [&](const std::vector<Seen> &) { return observer_->text().size() >= 2; });
+  EXPECT_EQ(observer_->text(), "Ab");
+  EXPECT_TRUE(observer_->keysHeld().empty());
+  expectCleanExit(*inputsynth);
+}
+
+// A compositor that answers a "chk" too late (paused past sd-bus's limit, here 2 s
+// through its own SYSTEMD_BUS_TIMEOUT) is slow, not gone: that "chk" answers false,
+// and once it runs again the session serves as before, a "reset" releasing the Shift
+// held from before the pause.
+TEST_F(GnomeDesktop, ACompositorThatAnswersLateKeepsTheSession) {
+  setenv("SYSTEMD_BUS_TIMEOUT", "2", 1);
+  auto inputsynth = start();
+  unsetenv("SYSTEMD_BUS_TIMEOUT");
+  EXPECT_EQ(send(*inputsynth, "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
+  observer_->take();
+  EXPECT_EQ(observer_->keysHeld(), std::set<uint32_t>{KEY_LEFTSHIFT});
+  pid_t compositor = gnometest::compositorPid(mutter_->busAddress());
+  ASSERT_GT(compositor, 0);
+  ASSERT_EQ(kill(compositor, SIGSTOP), 0);
+  std::string late = send(*inputsynth, "{\"t\":\"mv\",\"x\":10,\"y\":10}\n");
+  kill(compositor, SIGCONT);
+  EXPECT_EQ(late, kUntrusted);
+  EXPECT_EQ(send(*inputsynth, "{\"t\":\"reset\"}\n"), kTrusted);
+  seenUntil(*inputsynth, keyLines(0), [&](const std::vector<Seen> &) {
+    return observer_->keysHeld().empty() && observer_->text() == "a";
+  });
+  EXPECT_TRUE(observer_->keysHeld().empty());
+  EXPECT_EQ(observer_->text(), "a");
   expectCleanExit(*inputsynth);
 }
 

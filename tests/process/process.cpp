@@ -61,6 +61,9 @@ Process::Process(std::vector<std::string> argv) {
   err_ = errPipe[0];
   fcntl(out_, F_SETFL, O_NONBLOCK);
   fcntl(err_, F_SETFL, O_NONBLOCK);
+  // A child that a test starts later (an observer) must not hold our end of the input,
+  // or the end of input never comes.
+  for (int fd : {in_, out_, err_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 Process::~Process() {

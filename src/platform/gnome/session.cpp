@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace platform::gnome {
@@ -30,7 +31,8 @@ constexpr uint32_t kAnyKey = 42;  // left Shift
 
 // How long the session bus may take to say whether the compositor is on it.
 constexpr uint64_t kProbeLimitUs = 2'000'000;
-// How long the compositor may take to answer before it counts as gone.
+// How long the compositor may take to answer a request, unless sd-bus's own
+// SYSTEMD_BUS_TIMEOUT says otherwise; a compositor that takes longer is slow, not gone.
 constexpr uint64_t kAnswerLimitUs = 10'000'000;
 
 // Frees what sd-bus handed out at the end of a scope.
@@ -102,9 +104,10 @@ bool readBounds(sd_bus_message *m, CGRect &bounds) {
   return position && size && bounds.size.width > 0 && bounds.size.height > 0;
 }
 
-// The compositor ended the session (its Closed signal).
-int onClosed(sd_bus_message *, void *closed, sd_bus_error *) {
-  *static_cast<bool *>(closed) = true;
+// The compositor ended the session (its Closed signal), or the monitors changed
+// (DisplayConfig's MonitorsChanged): either sets the flag it was given.
+int setFlag(sd_bus_message *, void *flag, sd_bus_error *) {
+  *static_cast<bool *>(flag) = true;
   return 0;
 }
 
@@ -133,7 +136,20 @@ bool Session::start(std::string &why) {
     why = "no session bus";
     return false;
   }
-  sd_bus_set_method_call_timeout(bus_, kAnswerLimitUs);
+  if (std::getenv("SYSTEMD_BUS_TIMEOUT") == nullptr) {
+    sd_bus_set_method_call_timeout(bus_, kAnswerLimitUs);
+  }
+  // Watched before the monitors are read, so that no change after the reading is missed.
+  if (sd_bus_match_signal(bus_, nullptr, kDisplayConfig, kDisplayConfigPath, kDisplayConfig,
+                          "MonitorsChanged", &setFlag, &layoutChanged_) < 0) {
+    why = "the monitors' changes could not be watched";
+    return false;
+  }
+  return begin(why);
+}
+
+// The remote-desktop session, its monitor streams and its start.
+bool Session::begin(std::string &why) {
   Reply created;
   const char *path = nullptr;
   if (sd_bus_call_method(bus_, kRemoteDesktop, kRemoteDesktopPath, kRemoteDesktop, "CreateSession",
@@ -143,8 +159,8 @@ bool Session::start(std::string &why) {
     return false;
   }
   path_ = path;
-  if (sd_bus_match_signal(bus_, nullptr, kRemoteDesktop, path_.c_str(), kRemoteSession, "Closed",
-                          &onClosed, &closed_) < 0) {
+  if (sd_bus_match_signal(bus_, &closedWatch_, kRemoteDesktop, path_.c_str(), kRemoteSession,
+                          "Closed", &setFlag, &closed_) < 0) {
     why = "the session's end could not be watched";
     return false;
   }
@@ -273,21 +289,36 @@ void Session::moveTo(const Monitor &monitor, double x, double y) {
   notify("NotifyPointerMotionAbsolute", "sdd", monitor.stream.c_str(), x, y);
 }
 
-void Session::send() {
+void Session::write() {
   if (bus_ == nullptr || lost_) return;
   int r = 0;
   do {
     r = sd_bus_flush(bus_);
   } while (r == -EINTR);
   if (r < 0) lost_ = true;
-  // Signals (the session's Closed among them) are read as they come, so none waits.
+}
+
+void Session::send() {
+  write();
+  readArrived();
+}
+
+// Signals (the session's Closed and MonitorsChanged among them) are read as they come,
+// so none waits.
+void Session::readArrived() {
+  if (bus_ == nullptr || lost_) return;
+  int r = 0;
   while ((r = sd_bus_process(bus_, nullptr)) > 0) {
   }
   if (r < 0 && r != -EINTR) lost_ = true;
 }
 
 // A property of the session is read by the compositor's main loop, after every
-// request sent before it; a ping would be answered beside them.
+// request sent before it; a ping would be answered beside them. No answer within the
+// limit leaves the session as it was: the requests are queued for the compositor,
+// which handles them once it runs again, and the releases at the end still go out.
+// An error for an answer says the session is gone; a connection that broke, that
+// the compositor is out of reach.
 bool Session::roundTrip() {
   send();
   if (!live()) return false;
@@ -298,16 +329,65 @@ bool Session::roundTrip() {
     r = sd_bus_call_method(bus_, kRemoteDesktop, path_.c_str(), kProperties, "Get", &reply.error,
                            &reply.message, "ss", kRemoteSession, "SessionId");
   } while (r == -EINTR);
-  if (r < 0) lost_ = true;
+  bool answered = r >= 0;
+  if (r == -ETIMEDOUT) {
+    // Slow, not gone.
+  } else if (r < 0 && sd_bus_error_is_set(&reply.error) != 0) {
+    closed_ = true;
+  } else if (r < 0) {
+    lost_ = true;
+  }
   send();
-  return live();
+  return answered && live();
+}
+
+// The compositor ends a session's monitor streams when the monitors change, and the
+// session with them, and says MonitorsChanged only after the session's Closed: a
+// session that closed asks DisplayConfig once, whose answer comes after that signal.
+bool Session::layoutChanged() {
+  if (bus_ == nullptr || lost_) return false;
+  readArrived();
+  if (closed_ && !layoutChanged_ && !closeExplained_) {
+    closeExplained_ = true;
+    Reply state;
+    int r = 0;
+    do {
+      state.clear();
+      r = sd_bus_call_method(bus_, kDisplayConfig, kDisplayConfigPath, kDisplayConfig,
+                             "GetCurrentState", &state.error, &state.message, "");
+    } while (r == -EINTR);
+    readArrived();
+  }
+  return layoutChanged_;
+}
+
+bool Session::restart(std::string &why) {
+  if (bus_ == nullptr || lost_) {
+    why = "the connection to the session bus broke";
+    return false;
+  }
+  // The old session's end is no news now.
+  closedWatch_ = sd_bus_slot_unref(closedWatch_);
+  if (live()) notify("Stop", "");
+  path_.clear();
+  castPath_.clear();
+  monitors_.clear();
+  started_ = false;
+  closed_ = false;
+  closeExplained_ = false;
+  // A change from here on is one that the new streams may have missed.
+  layoutChanged_ = false;
+  return begin(why);
 }
 
 void Session::stop() {
   if (bus_ == nullptr) return;
-  // The screen-cast session ends with the remote-desktop one.
-  if (live()) call("Stop");
+  // The screen-cast session ends with the remote-desktop one. Stop goes out before the
+  // connection closes, and is not waited for: the compositor ends the session when
+  // the connection closes all the same.
+  if (live()) notify("Stop", "");
   started_ = false;
+  closedWatch_ = sd_bus_slot_unref(closedWatch_);
   sd_bus_flush_close_unref(bus_);
   bus_ = nullptr;
 }

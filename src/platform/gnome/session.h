@@ -9,6 +9,7 @@
 #include "platform/quartz/quartz.h"
 
 struct sd_bus;
+struct sd_bus_slot;
 
 namespace platform::gnome {
 
@@ -31,9 +32,17 @@ class Session {
   // Connects to the session bus, records every monitor and starts the session; false
   // with the reason in `why` when any step fails.
   bool start(std::string &why);
-  // Started, and neither closed by the compositor nor cut off from it.
+  // Started, and neither closed by the compositor nor cut off from it. A compositor
+  // that was slow to answer once is still there.
   bool live() const { return bus_ != nullptr && started_ && !closed_ && !lost_; }
   const std::vector<Monitor> &monitors() const { return monitors_; }
+  // Whether the monitors changed since this session recorded them (DisplayConfig's
+  // MonitorsChanged): its streams no longer match the layout. Reads what arrived.
+  bool layoutChanged();
+  // A new session on the same connection, recording the monitors as they are now; the
+  // old one is stopped where the compositor has not closed it already. False with the
+  // reason in `why` when it could not start.
+  bool restart(std::string &why);
 
   // The input requests: sent without waiting for an answer, in order.
   void keycode(uint32_t evdevCode, bool down);
@@ -41,26 +50,33 @@ class Session {
   void button(int32_t evdevButton, bool down);
   void axisSteps(uint32_t axis, int32_t steps);
   void moveTo(const Monitor &monitor, double x, double y);
-  // Writes what is queued and handles what arrived, waiting for nothing else.
+  // Writes what is queued, waiting for nothing else.
+  void write();
+  // The same, and handles what arrived.
   void send();
   // Waits until the compositor has handled every request before this one; false when
-  // the session is gone.
+  // the session is gone or the compositor did not answer within the limit.
   bool roundTrip();
   // Ends the session and the connection.
   void stop();
 
  private:
+  bool begin(std::string &why);
   bool call(const char *method);
   void notify(const char *method, const char *types, ...);
   bool recordMonitors(const std::string &sessionId, std::string &why);
+  void readArrived();
 
   sd_bus *bus_ = nullptr;
-  std::string path_;      // the remote-desktop session's object
-  std::string castPath_;  // the screen-cast session bound to it
+  sd_bus_slot *closedWatch_ = nullptr;  // the session's Closed signal
+  std::string path_;                    // the remote-desktop session's object
+  std::string castPath_;                // the screen-cast session bound to it
   std::vector<Monitor> monitors_;
   bool started_ = false;
-  bool closed_ = false;  // the compositor ended the session
-  bool lost_ = false;    // the connection broke
+  bool closed_ = false;          // the compositor ended the session
+  bool closeExplained_ = false;  // asked whether the monitors changed with the end
+  bool lost_ = false;            // the connection broke
+  bool layoutChanged_ = false;   // MonitorsChanged came since the monitors were recorded
 };
 
 }  // namespace platform::gnome
