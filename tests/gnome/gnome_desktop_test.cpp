@@ -308,6 +308,10 @@ TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
   // The observer reads its windows' places as it starts: a new one for the new layout.
   observer_ = std::make_unique<gnometest::Observer>(INPUTSYNTH_GNOME_OBSERVER);
   ASSERT_TRUE(observer_->ready()) << "the observer's windows are not up";
+  const std::vector<gnometest::Placed> moved{{0, 0, 1280, 800}, {200, 800, 1024, 768}};
+  double settledX = 0, settledY = 0;
+  EXPECT_EQ(gnometest::settle(*observer_, *inputsynth, moved, kSettleLimit, settledX, settledY),
+            "");
   EXPECT_TRUE(observer_->focused(kReplyLimit)) << "no window has the keyboard";
   observer_->take();
   auto at = [](double x, double y) {
