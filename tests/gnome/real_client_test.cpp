@@ -54,6 +54,37 @@ constexpr const char *kTerminalClass = "inputsynth-terminal";
 constexpr const char *kRawShell = "stty raw -echo && : > \"$1\" && exec cat > \"$2\"";
 
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
+// Whether the compositor's X window manager has taken over the display: it marks the
+// root window (_NET_SUPPORTING_WM_CHECK) once it manages windows. A window mapped
+// before that is adopted as one that was there before it, and gets no focus.
+bool xWindowManagerUp(const std::string &display) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+  bool up = false;
+  if (check != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *value = nullptr;
+    up = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                            &format, &count, &after, &value) == Success &&
+         count == 1;
+    if (value != nullptr) XFree(value);
+  }
+  XCloseDisplay(d);
+  return up;
+}
+
+// Waits for the window manager within the focus limit.
+bool xWindowManagerComes(const std::string &display) {
+  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+  while (!xWindowManagerUp(display) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return xWindowManagerUp(display);
+}
+
 // Whether the X keyboard focus is in a window of this class (WM_CLASS), or in a window
 // inside one: the compositor sets the X focus on the X window that it gives the keys.
 bool xFocusIn(const std::string &display, const char *className) {
@@ -150,6 +181,11 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
                                                   underXwayland());
     if (!mutter_->running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter_->failure();
     mutter_->enterSession();
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+    if (underXwayland()) {
+      ASSERT_TRUE(xWindowManagerComes(mutter_->xDisplay())) << "no window manager on the X display";
+    }
+#endif
   }
 
   void TearDown() override {
@@ -383,21 +419,33 @@ TEST(GnomeXwayland, ClicksAndWheelReachAnXClientWithTheirModifiers) {
   testproc::Process inputsynth({INPUTSYNTH_PATH});
   bool ok = false;
   ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
+  ASSERT_TRUE(xWindowManagerComes(mutter.xDisplay())) << "no window manager on the X display";
   XWindow window(mutter.xDisplay());
   ASSERT_TRUE(window.open()) << "no connection to " << mutter.xDisplay();
-  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
-  while (!xFocusIn(mutter.xDisplay(), XWindow::kPointerClass) &&
-         std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(xFocusIn(mutter.xDisplay(), XWindow::kPointerClass)) << "the window got no focus";
-  // The window takes the pointer once the compositor shows it, which can be after it
-  // has the focus: until then moves go to no X client. Moves by one pixel, so that each
-  // is a motion.
-  auto [x, y] = window.middle();
   auto moveTo = [](int toX, int toY) {
     return "{\"t\":\"mv\",\"x\":" + std::to_string(toX) + ",\"y\":" + std::to_string(toY) + "}\n";
   };
+  // The compositor mostly gives a new window the focus; under load it was seen not to
+  // (the window shown in its frame, the X focus left at PointerRoot), and then a click
+  // on it does, as for a user.
+  auto focused = [&] { return xFocusIn(mutter.xDisplay(), XWindow::kPointerClass); };
+  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+  auto clickAfter = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!focused() && std::chrono::steady_clock::now() < limit) {
+    if (std::chrono::steady_clock::now() > clickAfter) {
+      auto [middleX, middleY] = window.middle();
+      inputsynth.write(moveTo(middleX, middleY) + "{\"t\":\"md\"}\n{\"t\":\"mu\"}\n" +
+                       testproc::kCheck);
+      ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kTrusted);
+      clickAfter = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(focused()) << "the window got no focus";
+  // The window takes the pointer once the compositor shows it, which can be after it
+  // has the focus: until then moves go to no X client. Moves by one pixel, so that each
+  // is a motion. What came before (a click that gave the focus) is left behind.
+  auto [x, y] = window.middle();
   bool there = false;
   for (int round = 0; round < 50 && !there; ++round) {
     inputsynth.write(moveTo(x - 1 + round % 2, y) + moveTo(x, y) + testproc::kCheck);
