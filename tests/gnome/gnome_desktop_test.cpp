@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../process/process.h"
@@ -359,6 +360,46 @@ TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
   expectCleanExit(*inputsynth);
 }
 
+// A change of the monitors in the middle of a text ends the session that types it:
+// the rest of the text goes to the new one, as it is although Shift is held. Only a
+// piece on its way as the session ended (20 characters at most) may be lost.
+TEST_F(GnomeDesktop, TextGoesOnAcrossAMonitorThatMoves) {
+  constexpr size_t kPiece = 20;
+  std::string text;
+  while (text.size() < 800) {
+    text += "pack my box with " + std::to_string(text.size()) + " dozen liquor jugs; ";
+  }
+  const std::string tail = text.substr(text.size() - 100);
+  auto inputsynth = start();
+  EXPECT_EQ(send(*inputsynth, "{\"t\":\"kd\",\"k\":56}\n"), kTrusted);
+  observer_->take();
+  inputsynth->write("{\"t\":\"txt\",\"s\":" + jsonString(text) + "}\n");
+  ASSERT_TRUE(observer_->typed(200, kSeenLimit)) << "the text did not begin";
+  std::string why;
+  ASSERT_TRUE(gnometest::moveMonitor(mutter_->busAddress(), 1, 200, 800, why)) << why;
+  ASSERT_LT(observer_->text().size(), text.size()) << "the text ended before the change";
+  // The observer is read all along: one that cannot write what it sees stops reading
+  // the compositor, which drops it once its socket is full.
+  const std::string &got = observer_->text();
+  auto arrived = [&] {
+    return got.size() >= tail.size() &&
+           got.compare(got.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSeenLimit);
+  while (!arrived() && std::chrono::steady_clock::now() < limit) observer_->take();
+  EXPECT_EQ(send(*inputsynth, ""), kTrusted);
+  // What came is the text with one gap at most, of a piece at most.
+  ASSERT_TRUE(arrived()) << got;
+  ASSERT_LE(got.size(), text.size()) << got;
+  size_t same = 0;
+  while (same < got.size() && got[same] == text[same]) ++same;
+  size_t rest = got.size() - same;
+  EXPECT_EQ(got.substr(same), text.substr(text.size() - rest)) << got;
+  EXPECT_LE(text.size() - got.size(), kPiece) << got;
+  EXPECT_EQ(observer_->keysHeld(), std::set<uint32_t>{KEY_LEFTSHIFT});
+  expectCleanExit(*inputsynth);
+}
+
 // A compositor that answers a "chk" too late (paused past sd-bus's limit, here 2 s
 // through its own SYSTEMD_BUS_TIMEOUT) is slow, not gone: that "chk" answers false,
 // and once it runs again the session serves as before, a "reset" releasing the Shift
@@ -382,6 +423,36 @@ TEST_F(GnomeDesktop, ACompositorThatAnswersLateKeepsTheSession) {
   });
   EXPECT_TRUE(observer_->keysHeld().empty());
   EXPECT_EQ(observer_->text(), "a");
+  expectCleanExit(*inputsynth);
+}
+
+// A compositor paused in the middle of a text, past the bus's limit (1 s here), takes
+// the whole text once it runs again: no piece is dropped for the late answer.
+TEST_F(GnomeDesktop, TextToACompositorPausedPastTheLimitArrivesWhole) {
+  std::string text;
+  while (text.size() < 400) {
+    text += "the five boxing wizards jump quickly " + std::to_string(text.size()) + "; ";
+  }
+  setenv("SYSTEMD_BUS_TIMEOUT", "1", 1);
+  auto inputsynth = start();
+  unsetenv("SYSTEMD_BUS_TIMEOUT");
+  pid_t compositor = gnometest::compositorPid(mutter_->busAddress());
+  ASSERT_GT(compositor, 0);
+  inputsynth->write("{\"t\":\"txt\",\"s\":" + jsonString(text) + "}\n");
+  ASSERT_TRUE(observer_->typed(100, kSeenLimit)) << "the text did not begin";
+  ASSERT_EQ(kill(compositor, SIGSTOP), 0);
+  // The pause is what is tested: long enough for two of the text's round trips to
+  // run out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  kill(compositor, SIGCONT);
+  ASSERT_LT(observer_->text().size(), text.size()) << "the text ended before the pause";
+  // Read all along, so that the observer keeps reading the compositor.
+  auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSeenLimit);
+  while (observer_->text().size() < text.size() && std::chrono::steady_clock::now() < limit) {
+    observer_->take();
+  }
+  EXPECT_EQ(send(*inputsynth, ""), kTrusted);
+  EXPECT_EQ(observer_->text(), text);
   expectCleanExit(*inputsynth);
 }
 

@@ -195,6 +195,12 @@ void Observer::handle(const std::string &line) {
   seen_.push_back(s);
 }
 
+bool Observer::typed(size_t length, double seconds) {
+  double limit = now() + seconds;
+  while (text_.size() < length && out_ >= 0 && now() < limit) readSome(limit - now());
+  return text_.size() >= length;
+}
+
 bool Observer::focused(double seconds) {
   double limit = now() + seconds;
   while (!focus_ && now() < limit) readSome(limit - now());

@@ -41,6 +41,9 @@ class Observer {
   std::vector<Seen> take();
   // Typed text, from the key presses alone.
   const std::string &text() const { return text_; }
+  // Whether `length` characters have been typed, reading until they have or the
+  // limit passes; what arrived meanwhile is kept for take().
+  bool typed(size_t length, double seconds);
   const std::set<uint32_t> &keysHeld() const { return keysHeld_; }
   const std::set<uint32_t> &buttonsHeld() const { return buttonsHeld_; }
 
