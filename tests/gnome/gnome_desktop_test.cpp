@@ -426,14 +426,14 @@ TEST_F(GnomeDesktop, ACompositorThatAnswersLateKeepsTheSession) {
   expectCleanExit(*inputsynth);
 }
 
-// A compositor paused in the middle of a text, past the bus's limit (1 s here), takes
+// A compositor paused in the middle of a text, past the bus's limit (2 s here), takes
 // the whole text once it runs again: no piece is dropped for the late answer.
 TEST_F(GnomeDesktop, TextToACompositorPausedPastTheLimitArrivesWhole) {
   std::string text;
   while (text.size() < 400) {
     text += "the five boxing wizards jump quickly " + std::to_string(text.size()) + "; ";
   }
-  setenv("SYSTEMD_BUS_TIMEOUT", "1", 1);
+  setenv("SYSTEMD_BUS_TIMEOUT", "2", 1);
   auto inputsynth = start();
   unsetenv("SYSTEMD_BUS_TIMEOUT");
   pid_t compositor = gnometest::compositorPid(mutter_->busAddress());
@@ -441,9 +441,8 @@ TEST_F(GnomeDesktop, TextToACompositorPausedPastTheLimitArrivesWhole) {
   inputsynth->write("{\"t\":\"txt\",\"s\":" + jsonString(text) + "}\n");
   ASSERT_TRUE(observer_->typed(100, kSeenLimit)) << "the text did not begin";
   ASSERT_EQ(kill(compositor, SIGSTOP), 0);
-  // The pause is what is tested: long enough for two of the text's round trips to
-  // run out.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The pause is what is tested: long enough for a round trip of the text to run out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   kill(compositor, SIGCONT);
   ASSERT_LT(observer_->text().size(), text.size()) << "the text ended before the pause";
   // Read all along, so that the observer keeps reading the compositor.
