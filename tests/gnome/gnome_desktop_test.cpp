@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../desktop/evdev_keys.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "display_config.h"
@@ -37,9 +38,6 @@ const std::vector<gnometest::MonitorSize> kMonitors{{1280, 800}, {1024, 768}};
 using testproc::kReady;
 using testproc::kTrusted;
 using testproc::kUntrusted;
-
-constexpr uint32_t kKeysymReturn = 0xff0d;
-constexpr uint32_t kKeysymSpace = 0x20;
 
 std::vector<Seen> only(const std::vector<Seen> &seen, Seen::Kind kind) {
   std::vector<Seen> kept;
@@ -149,21 +147,8 @@ TEST_F(GnomeDesktop, MovesLandOnTheMonitors) {
 }
 
 TEST_F(GnomeDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
-  const struct {
-    int mac;
-    uint32_t evdev;
-    uint32_t keysym;
-  } rows[] = {
-      {0, KEY_A, 'a'},
-      {1, KEY_S, 's'},
-      {12, KEY_Q, 'q'},
-      {18, KEY_1, '1'},
-      {36, KEY_ENTER, kKeysymReturn},
-      {49, KEY_SPACE, kKeysymSpace},
-      {50, KEY_GRAVE, '`'},
-  };
   auto inputsynth = start();
-  for (const auto &row : rows) {
+  for (const auto &row : desktoptest::kKeysInPlace) {
     SCOPED_TRACE(row.mac);
     auto keys = only(
         seenUntil(*inputsynth, keyLines(row.mac),

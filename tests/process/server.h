@@ -58,6 +58,7 @@ inline std::optional<ServerUser> serverUser(const std::string &server, std::stri
 
 // Starts `argv` (a bare name is found on PATH) with `env` and nothing else, its input
 // from /dev/null and its output appended to the file `output`; -1 when it could not.
+// Servers and the clients of the tests start this way.
 inline pid_t spawnLogged(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                          const std::string &output) {
   std::vector<char *> args, vars;
@@ -71,6 +72,9 @@ inline pid_t spawnLogged(const std::vector<std::string> &argv, const std::vector
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                    0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // Nothing else of ours: a pipe to inputsynth's standard input held open there would
+  // keep its input from ending.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = -1;
   int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data());
   posix_spawn_file_actions_destroy(&actions);

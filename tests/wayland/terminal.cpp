@@ -4,9 +4,7 @@
 // as its positional parameters.
 #include "terminal.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "../process/server.h"
 
 namespace wltest {
 
@@ -138,27 +138,11 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
   std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + sway.runtimeDir(),
                                "XDG_RUNTIME_DIR=" + sway.runtimeDir()};
   env.insert(env.end(), clientEnv.begin(), clientEnv.end());
-  // What an earlier client left, which another user could not write over.
-  unlink(output_.c_str());
-  unlink(ready.c_str());
-  std::vector<char *> args, vars;
-  for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-  args.push_back(nullptr);
-  for (const auto &var : env) vars.push_back(const_cast<char *>(var.c_str()));
-  vars.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::string log = output_ + "-log";
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  // Nothing else of ours: a pipe to inputsynth's standard input held open here would
-  // keep its input from ending.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = -1;
-  int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
+  // What an earlier client left, which another user could not write over.
+  for (const std::string &path : {output_, ready, log}) unlink(path.c_str());
+  pid_t pid = testproc::spawnLogged(argv, env, log);
+  if (pid < 0) {
     failure_ = argv[0] + " cannot be started (make test installs it)";
     return;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../desktop/evdev_keys.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "json/writer.h"
@@ -28,10 +29,6 @@ constexpr double kReplyLimit = 10;  // seconds
 // Two outputs side by side, the second one lower: the layout is 2304 x 800, and its
 // lower right corner lies on neither.
 const std::vector<wltest::OutputPlace> kOutputs{{0, 0, 1280, 800}, {1280, 0, 1024, 768}};
-
-// XKB keysyms of the checks.
-constexpr uint32_t kKeysymReturn = 0xff0d;
-constexpr uint32_t kKeysymSpace = 0x20;
 
 std::vector<Seen> only(const std::vector<Seen> &seen, Seen::Kind kind) {
   std::vector<Seen> kept;
@@ -152,21 +149,8 @@ TEST_F(WaylandDesktop, AnOutputAddedLaterCountsFromTheNextCommand) {
 }
 
 TEST_F(WaylandDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
-  struct Case {
-    int mac;
-    uint32_t evdev;
-    uint32_t keysym;
-  } cases[] = {
-      {0, KEY_A, 'a'},
-      {1, KEY_S, 's'},
-      {12, KEY_Q, 'q'},
-      {18, KEY_1, '1'},
-      {36, KEY_ENTER, kKeysymReturn},
-      {49, KEY_SPACE, kKeysymSpace},
-      {50, KEY_GRAVE, '`'},
-  };
   auto inputsynth = start();
-  for (const Case &c : cases) {
+  for (const auto &c : desktoptest::kKeysInPlace) {
     SCOPED_TRACE(c.mac);
     std::string k = std::to_string(c.mac);
     auto keys = only(
