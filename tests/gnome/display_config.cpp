@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bus.h"
+
 namespace gnometest {
 
 namespace {
@@ -30,23 +32,6 @@ struct State {
   uint32_t serial = 0;
   std::map<std::string, std::string> currentMode;  // by connector
   std::vector<Logical> logical;
-};
-
-struct Bus {
-  sd_bus *bus = nullptr;
-  explicit Bus(const std::string &address) {
-    if (sd_bus_new(&bus) < 0) {
-      bus = nullptr;
-      return;
-    }
-    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-        sd_bus_start(bus) < 0) {
-      bus = sd_bus_flush_close_unref(bus);
-    }
-  }
-  ~Bus() { sd_bus_flush_close_unref(bus); }
-  Bus(const Bus &) = delete;
-  Bus &operator=(const Bus &) = delete;
 };
 
 struct Message {

@@ -23,6 +23,7 @@
 
 #include "../process/on_path.h"
 #include "../process/server.h"
+#include "bus.h"
 
 namespace gnometest {
 
@@ -63,20 +64,15 @@ bool exited(int &pid) {
 }
 
 bool hasName(const std::string &address, const char *name) {
-  sd_bus *bus = nullptr;
-  if (sd_bus_new(&bus) < 0) return false;
-  bool has = false;
-  if (sd_bus_set_address(bus, address.c_str()) >= 0 && sd_bus_set_bus_client(bus, 1) >= 0 &&
-      sd_bus_start(bus) >= 0) {
-    sd_bus_message *reply = nullptr;
-    int owned = 0;
-    has = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
-                             name) >= 0 &&
-          sd_bus_message_read(reply, "b", &owned) > 0 && owned != 0;
-    sd_bus_message_unref(reply);
-  }
-  sd_bus_flush_close_unref(bus);
+  Bus connection(address);
+  if (connection.bus == nullptr) return false;
+  sd_bus_message *reply = nullptr;
+  int owned = 0;
+  bool has =
+      sd_bus_call_method(connection.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s", name) >= 0 &&
+      sd_bus_message_read(reply, "b", &owned) > 0 && owned != 0;
+  sd_bus_message_unref(reply);
   return has;
 }
 

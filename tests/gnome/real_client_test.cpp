@@ -35,6 +35,8 @@
 
 #include <cstring>
 #include <utility>
+
+#include "../x11/window_manager.h"
 #endif
 
 extern char **environ;
@@ -54,24 +56,11 @@ constexpr const char *kTerminalClass = "inputsynth-terminal";
 constexpr const char *kRawShell = "stty raw -echo && : > \"$1\" && exec cat > \"$2\"";
 
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
-// Whether the compositor's X window manager has taken over the display: it marks the
-// root window (_NET_SUPPORTING_WM_CHECK) once it manages windows. A window mapped
-// before that is adopted as one that was there before it, and gets no focus.
+// Whether the compositor's X window manager has taken over the display.
 bool xWindowManagerUp(const std::string &display) {
   Display *d = XOpenDisplay(display.c_str());
   if (d == nullptr) return false;
-  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
-  bool up = false;
-  if (check != None) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *value = nullptr;
-    up = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                            &format, &count, &after, &value) == Success &&
-         count == 1;
-    if (value != nullptr) XFree(value);
-  }
+  bool up = xtest::windowManagerUp(d);
   XCloseDisplay(d);
   return up;
 }

@@ -28,6 +28,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include "window_manager.h"
+
 namespace {
 
 using testproc::kReady;
@@ -122,17 +124,9 @@ class RealClients : public ::testing::Test {
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     windowManager_ = std::make_unique<testproc::Process>(
         std::vector<std::string>{testproc::onPath("openbox"), "--sm-disable"});
-    Atom check = XInternAtom(watcher_, "_NET_SUPPORTING_WM_CHECK", False);
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char *data = nullptr;
-      XGetWindowProperty(watcher_, DefaultRootWindow(watcher_), check, 0, 1, False, AnyPropertyType,
-                         &type, &format, &count, &after, &data);
-      if (data != nullptr) XFree(data);
-      if (count > 0) return;
+      if (xtest::windowManagerUp(watcher_)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     FAIL() << "openbox did not start";
