@@ -10,6 +10,7 @@
 #include <map>
 
 #include "../process/replies.h"
+#include "kept_text.h"
 
 namespace desktoptest {
 namespace {
@@ -50,19 +51,7 @@ std::string txt(const std::string &json) { return R"({"t":"txt","s":")" + json +
 
 // What of `text` (UTF-8) the desktop types: the characters its profile says it types.
 std::string typedOn(const Profile &p, const std::string &text) {
-  if (!p.types) return text;
-  std::string kept;
-  for (size_t at = 0; at < text.size();) {
-    auto lead = static_cast<unsigned char>(text[at]);
-    size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x3f >> (length - 1));
-    for (size_t i = 1; i < length && at + i < text.size(); ++i) {
-      c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
-    }
-    if (p.types(c)) kept.append(text, at, length);
-    at += length;
-  }
-  return kept;
+  return p.types ? keptCharacters(text, p.types) : text;
 }
 
 std::vector<Seen> only(const std::vector<Seen> &seen, std::initializer_list<Seen::Kind> kinds) {

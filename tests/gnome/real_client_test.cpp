@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../desktop/kept_text.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "json/writer.h"
@@ -123,44 +124,6 @@ std::unordered_set<uint32_t> xKeysyms(const std::string &display) {
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The UTF-8 of code points.
-std::string utf8(const std::vector<char32_t> &points) {
-  std::string out;
-  for (char32_t p : points) {
-    if (p < 0x80) {
-      out += static_cast<char>(p);
-    } else if (p < 0x800) {
-      out += static_cast<char>(0xC0 | (p >> 6));
-      out += static_cast<char>(0x80 | (p & 0x3F));
-    } else if (p < 0x10000) {
-      out += static_cast<char>(0xE0 | (p >> 12));
-      out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (p & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (p >> 18));
-      out += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (p & 0x3F));
-    }
-  }
-  return out;
-}
-
-// The code points of UTF-8 text (valid text only: ours).
-std::vector<char32_t> codePoints(const std::string &text) {
-  std::vector<char32_t> points;
-  for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t p = length == 1 ? c : c & (0x3F >> (length - 1));
-    for (int k = 1; k < length; ++k)
-      p = (p << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    points.push_back(p);
-    i += static_cast<size_t>(length);
-  }
-  return points;
 }
 
 class GnomeRealClient : public ::testing::TestWithParam<const char *> {
@@ -288,11 +251,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   // The text as the layout types it: without the characters it lacks, and for an X
   // client without those that no X key carries.
   std::string onlyTyped(const std::string &text) const {
-    std::vector<char32_t> kept;
-    for (char32_t p : codePoints(text)) {
-      if (platform::gnome::layoutKeysymFor(keysyms_, p) != 0) kept.push_back(p);
-    }
-    return utf8(kept);
+    return desktoptest::keptCharacters(
+        text, [&](char32_t c) { return platform::gnome::layoutKeysymFor(keysyms_, c) != 0; });
   }
 
   std::unique_ptr<gnometest::Mutter> mutter_;
