@@ -12,8 +12,12 @@ namespace platform::x11 {
 
 std::vector<unsigned long> writeKeys(Display *display, uint16_t type,
                                      const std::vector<KeyWrite> &keys) {
-  XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-  if (xkb == nullptr || xkb->map == nullptr || type >= xkb->map->num_types) {
+  // The key actions too: libX11 1.8.12's XkbChangeTypesOfKey resizes a key's actions
+  // and crashes on a map fetched without them. They are read, not sent back.
+  XkbDescPtr xkb =
+      XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+  if (xkb == nullptr || xkb->map == nullptr || xkb->server == nullptr ||
+      type >= xkb->map->num_types) {
     if (xkb != nullptr) XkbFreeKeyboard(xkb, 0, True);
     return {};
   }
