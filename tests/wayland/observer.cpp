@@ -136,9 +136,18 @@ void pointerAxisDiscrete(void *data, wl_pointer *, uint32_t axis, int32_t discre
   if (axis < 2) static_cast<Client *>(data)->discrete[axis] = discrete;
 }
 void pointerAxisValue120(void *, wl_pointer *, uint32_t, int32_t) {}
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+// libwayland 1.22 added this event; the seat is bound below the version that sends it.
+void pointerAxisRelativeDirection(void *, wl_pointer *, uint32_t, uint32_t) {}
+#endif
 const wl_pointer_listener kPointerListener{
-    pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
-    pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, pointerAxisValue120};
+    pointerEnter,        pointerLeave,      pointerMotion,   pointerButton,
+    pointerAxis,         pointerFrame,      pointerAxisSource, pointerAxisStop,
+    pointerAxisDiscrete, pointerAxisValue120,
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+    pointerAxisRelativeDirection,
+#endif
+};
 
 // Keyboard.
 

@@ -3,6 +3,7 @@
 // real clients), as an ordinary Wayland client sees it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -99,12 +100,15 @@ TEST_F(WaylandDesktop, MovesKeepTheirFractionsAndFindTheNearestOutput) {
   struct Case {
     const char *line;
     double x, y;
+    // Only the pixel is the compositor's to choose: sway 1.7 puts the point at the
+    // pixel's top edge, 1.10 at its bottom (767.996 for 767).
+    bool anywhereInPixel;
   } cases[] = {
-      {R"({"t":"mv","x":1500,"y":100})", 1500, 100},  // on the second output
-      {R"({"t":"mv","x":10.5,"y":20.25})", 10.5, 20.25},
+      {R"({"t":"mv","x":1500,"y":100})", 1500, 100, false},  // on the second output
+      {R"({"t":"mv","x":10.5,"y":20.25})", 10.5, 20.25, false},
       // Within the layout's box but on no output: the compositor takes the nearest
       // pixel of an output.
-      {R"({"t":"mv","x":2000,"y":790})", 2000, 767},
+      {R"({"t":"mv","x":2000,"y":790})", 2000, 767, true},
   };
   auto inputsynth = start();
   for (const Case &c : cases) {
@@ -113,7 +117,11 @@ TEST_F(WaylandDesktop, MovesKeepTheirFractionsAndFindTheNearestOutput) {
     const Seen *last = lastPosition(seen);
     ASSERT_NE(last, nullptr);
     EXPECT_NEAR(last->x, c.x, 1.0 / 256);
-    EXPECT_NEAR(last->y, c.y, 1.0 / 256);
+    if (c.anywhereInPixel) {
+      EXPECT_EQ(std::floor(last->y), c.y) << last->y;
+    } else {
+      EXPECT_NEAR(last->y, c.y, 1.0 / 256);
+    }
   }
   expectCleanExit(*inputsynth);
 }
