@@ -66,6 +66,18 @@ class Gnome : public Desktop {
     p.knownToFail.push_back({"HeldModifiersRideOnClicksAndKeys", R"({"t":"kd","k":55})",
                              "the left Command key is GNOME's overlay key, which the "
                              "compositor keeps from clients until another key comes with it"});
+    if (gnometest::mutterMajorVersion() >= 48) {
+      p.knownToFail.push_back({"HeldModifiersRideOnClicksAndKeys", R"({"t":"kd","k":54})",
+                               "GNOME 48's overlay key is either Super key: the right "
+                               "Command key is kept from clients too"});
+      // The rows hold the left Command key (Super) with the buttons.
+      for (const char *row : {"ResetReleasesEverything", "EndOfInputReleasesEverything",
+                              "StopSignalReleasesEverything"}) {
+        p.knownToFail.push_back({row, R"({"t":"kd","k":56})",
+                                 "GNOME 48 takes a right click made with Super held for "
+                                 "itself: the client sees only its release"});
+      }
+    }
     // The session types only the characters of the layout's keys; the tests'
     // compositor has the US layout, which has ASCII and the euro sign.
     p.types = [](char32_t c) { return c < 0x80 || c == U'\u20ac'; };

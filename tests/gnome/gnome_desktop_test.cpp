@@ -261,10 +261,12 @@ TEST_F(GnomeDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
   expectCleanExit(*inputsynth);
 }
 
-// The second monitor moved below the first while inputsynth runs: the compositor ends
-// the session's monitor streams, and the session with them; inputsynth makes a new one
+// The second monitor moved below the first while inputsynth runs. GNOME 43 ends the
+// session's monitor streams, and the session with them; inputsynth makes a new one
 // for the new layout, with the Shift and the button that it holds held again, and the
-// Caps Lock that it locked still locked (the seat keeps the lock).
+// Caps Lock that it locked still locked (the seat keeps the lock). GNOME 48 ends the
+// moved monitor's stream alone and keeps the session, and what it holds: inputsynth
+// records a new stream for that monitor.
 TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
   // The layout: (0, 0, 1280, 800) and (200, 800, 1024, 768), 1280 x 1568 in all.
   constexpr double kInside = 1.0 / 256;
@@ -275,18 +277,27 @@ TEST_F(GnomeDesktop, FollowsAMonitorThatMovesWhileItRuns) {
   observer_->take();
   std::string why;
   ASSERT_TRUE(gnometest::moveMonitor(mutter_->busAddress(), 1, 200, 800, why)) << why;
-  // The compositor lets go of the button with the old session; the new one presses it
-  // again, which the client is not told, but a release is taken from it, not refused.
-  auto buttons =
-      only(seenUntil(*inputsynth, "",
-                     [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); }),
-           Seen::button);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_FALSE(buttons[0].press);
-  buttons =
-      only(seenUntil(*inputsynth, "{\"t\":\"mu\"}\n",
-                     [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); }),
-           Seen::button);
+  std::vector<Seen> buttons;
+  if (gnometest::mutterMajorVersion() < 48) {
+    // The compositor lets go of the button with the old session; the new one presses
+    // it again, which the client is not told, but a release is taken from it, not
+    // refused.
+    buttons = only(
+        seenUntil(*inputsynth, "",
+                  [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); }),
+        Seen::button);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_FALSE(buttons[0].press);
+  }
+  // The button's one release, where it was pressed.
+  std::vector<Seen> released =
+      seenUntil(*inputsynth, "{\"t\":\"mu\"}\n",
+                [](const std::vector<Seen> &got) { return !only(got, Seen::button).empty(); });
+  if (gnometest::mutterMajorVersion() >= 48) {
+    // The session kept, so were its Shift and its button: neither let go nor pressed again.
+    EXPECT_TRUE(only(released, Seen::key).empty());
+  }
+  buttons = only(released, Seen::button);
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_FALSE(buttons[0].press);
   EXPECT_NEAR(buttons[0].x, 100, kInside);

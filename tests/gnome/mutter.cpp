@@ -217,4 +217,18 @@ void Mutter::stop() {
   end(bus_);
 }
 
+int mutterMajorVersion() {
+  static const int major = [] {
+    std::string command = testproc::onPath("mutter") + " --version 2>/dev/null";
+    FILE *out = popen(command.c_str(), "r");
+    if (out == nullptr) return 0;
+    int found = 0;
+    // "mutter 48.7"
+    if (std::fscanf(out, "mutter %d", &found) != 1) found = 0;
+    pclose(out);
+    return found;
+  }();
+  return major;
+}
+
 }  // namespace gnometest

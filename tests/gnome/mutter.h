@@ -55,4 +55,8 @@ class Mutter {
   std::string failure_;
 };
 
+// The major version of the mutter on the PATH (43 on Debian 12, 48 on Debian 13); 0
+// where it does not say.
+int mutterMajorVersion();
+
 }  // namespace gnometest

@@ -5,6 +5,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -196,14 +197,8 @@ bool Session::begin(std::string &why) {
 // A screen-cast session of the same id, one monitor stream per logical monitor: the
 // streams are what absolute motion is relative to.
 bool Session::recordMonitors(const std::string &sessionId, std::string &why) {
-  Reply state;
   std::vector<std::string> connectors;
-  if (sd_bus_call_method(bus_, kDisplayConfig, kDisplayConfigPath, kDisplayConfig,
-                         "GetCurrentState", &state.error, &state.message, "") < 0 ||
-      !readConnectors(state.message, connectors)) {
-    why = state.why("the monitors could not be read");
-    return false;
-  }
+  if (!readLayout(connectors, why)) return false;
   Reply cast;
   const char *castPath = nullptr;
   if (sd_bus_call_method(bus_, kScreenCast, kScreenCastPath, kScreenCast, "CreateSession",
@@ -215,29 +210,86 @@ bool Session::recordMonitors(const std::string &sessionId, std::string &why) {
   }
   castPath_ = castPath;
   for (const std::string &connector : connectors) {
-    Reply recorded;
-    const char *stream = nullptr;
-    if (sd_bus_call_method(bus_, kScreenCast, castPath_.c_str(), kCastSession, "RecordMonitor",
-                           &recorded.error, &recorded.message, "sa{sv}", connector.c_str(),
-                           0) < 0 ||
-        sd_bus_message_read(recorded.message, "o", &stream) < 0) {
-      why = recorded.why("monitor " + connector + " could not be recorded");
-      return false;
-    }
-    Monitor monitor{stream, {}};
-    Reply parameters;
-    if (sd_bus_call_method(bus_, kScreenCast, stream, kProperties, "Get", &parameters.error,
-                           &parameters.message, "ss", kCastStream, "Parameters") < 0 ||
-        !readBounds(parameters.message, monitor.bounds)) {
-      why = parameters.why("monitor " + connector + " has no place in the layout");
-      return false;
-    }
+    Monitor monitor{"", connector, {}};
+    if (!recordMonitor(monitor, why)) return false;
     monitors_.push_back(std::move(monitor));
   }
   if (monitors_.empty()) {
     why = "the compositor has no monitor";
     return false;
   }
+  return true;
+}
+
+// The first connector of every logical monitor, as DisplayConfig has them now.
+bool Session::readLayout(std::vector<std::string> &connectors, std::string &why) {
+  Reply state;
+  if (sd_bus_call_method(bus_, kDisplayConfig, kDisplayConfigPath, kDisplayConfig,
+                         "GetCurrentState", &state.error, &state.message, "") < 0 ||
+      !readConnectors(state.message, connectors)) {
+    why = state.why("the monitors could not be read");
+    return false;
+  }
+  return true;
+}
+
+// A stream of the screen-cast session for the monitor's connector, and its place.
+bool Session::recordMonitor(Monitor &monitor, std::string &why) {
+  Reply recorded;
+  const char *stream = nullptr;
+  if (sd_bus_call_method(bus_, kScreenCast, castPath_.c_str(), kCastSession, "RecordMonitor",
+                         &recorded.error, &recorded.message, "sa{sv}", monitor.connector.c_str(),
+                         0) < 0 ||
+      sd_bus_message_read(recorded.message, "o", &stream) < 0) {
+    why = recorded.why("monitor " + monitor.connector + " could not be recorded");
+    return false;
+  }
+  monitor.stream = stream;
+  if (!readPlace(monitor)) {
+    why = "monitor " + monitor.connector + " has no place in the layout";
+    return false;
+  }
+  return true;
+}
+
+// The monitor's place, from its stream's Parameters; false where the stream is gone.
+bool Session::readPlace(Monitor &monitor) {
+  Reply parameters;
+  return sd_bus_call_method(bus_, kScreenCast, monitor.stream.c_str(), kProperties, "Get",
+                            &parameters.error, &parameters.message, "ss", kCastStream,
+                            "Parameters") >= 0 &&
+         readBounds(parameters.message, monitor.bounds);
+}
+
+bool Session::followMonitors(std::string &why) {
+  if (!live()) {
+    why = "the session is closed";
+    return false;
+  }
+  // A change from here on is one that the streams read now may have missed.
+  layoutChanged_ = false;
+  std::vector<std::string> connectors;
+  if (!readLayout(connectors, why)) return false;
+  std::vector<Monitor> now;
+  for (const std::string &connector : connectors) {
+    auto kept = std::find_if(monitors_.begin(), monitors_.end(),
+                             [&](const Monitor &m) { return m.connector == connector; });
+    Monitor monitor{"", connector, {}};
+    if (kept != monitors_.end()) {
+      monitor = *kept;
+      if (readPlace(monitor)) {
+        now.push_back(std::move(monitor));
+        continue;
+      }
+    }
+    if (!recordMonitor(monitor, why)) return false;
+    now.push_back(std::move(monitor));
+  }
+  if (now.empty()) {
+    why = "the compositor has no monitor";
+    return false;
+  }
+  monitors_ = std::move(now);
   return true;
 }
 

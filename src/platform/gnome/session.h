@@ -15,8 +15,9 @@ namespace platform::gnome {
 
 // One monitor of the layout, as the stream that records it names it.
 struct Monitor {
-  std::string stream;  // the stream's object path
-  CGRect bounds;       // in the layout's logical pixels
+  std::string stream;     // the stream's object path
+  std::string connector;  // the monitor's first connector, which the stream records
+  CGRect bounds;          // in the layout's logical pixels
 };
 
 class Session {
@@ -39,6 +40,11 @@ class Session {
   // Whether the monitors changed since this session recorded them (DisplayConfig's
   // MonitorsChanged): its streams no longer match the layout. Reads what arrived.
   bool layoutChanged();
+  // The session's streams made to match the monitors as they are now, where the
+  // compositor kept the session across their change: the streams that are left keep
+  // their monitors, and a monitor without one gets a new one. False with the reason in
+  // `why` where the session is closed or a stream could not be recorded.
+  bool followMonitors(std::string &why);
   // A new session on the same connection, recording the monitors as they are now; the
   // old one is stopped where the compositor has not closed it already. False with the
   // reason in `why` when it could not start.
@@ -65,6 +71,9 @@ class Session {
   bool call(const char *method);
   void notify(const char *method, const char *types, ...);
   bool recordMonitors(const std::string &sessionId, std::string &why);
+  bool readLayout(std::vector<std::string> &connectors, std::string &why);
+  bool recordMonitor(Monitor &monitor, std::string &why);
+  bool readPlace(Monitor &monitor);
   void readArrived();
 
   sd_bus *bus_ = nullptr;
