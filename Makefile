@@ -14,7 +14,8 @@ UNAME := $(shell uname -s)
 DEPS := .deps
 SIMDJSON_SOURCE := $(DEPS)/simdjson
 
-BUILD_PACKAGES := cmake ninja-build g++ libsimdjson-dev libgtest-dev libgmock-dev
+# pkg-config finds the desktops' libraries.
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config libsimdjson-dev libgtest-dev libgmock-dev
 # inputsynth on an X display, and the private X server of its tests; the tests type
 # into xterm and switch layouts with setxkbmap.
 X11_PACKAGES := libx11-dev libxtst-dev libxrandr-dev libxi-dev libxkbcommon-dev xvfb \
@@ -168,13 +169,30 @@ test-simdjson4: packages
 	  cd "$(SIMDJSON4_BUILD)" && ctest --output-on-failure -j $(JOBS) -L '^(unit|process|replay)$$'; \
 	fi
 
+# The desktop suites on today's desktops (docs/testing.md): a Debian 13 root made once in
+# $(CURRENT_BUILD) (kept, made afresh when its package list changes), the project built
+# there with warnings as errors and the X11, Wayland and GNOME tests run in it, its
+# mounts in a namespace of their own that ends with the run. As root only; skipped,
+# saying so, where debootstrap or the mirror is not there.
+CURRENT_BUILD ?= $(BUILD)/current-desktops
+CURRENT_LABELS ?= ^(x11|wayland|gnome)$$
+CURRENT_PACKAGES = make python3 $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
+TEST_SUITES += test-current-desktops
+ifneq ($(UNAME),Darwin)
+TEST_PACKAGES += debootstrap
+endif
+.PHONY: test-current-desktops
+test-current-desktops:
+	@CTEST_ARGS='$(CTEST_ARGS)' scripts/current-desktops "$(CURRENT_BUILD)" $(JOBS) '$(CURRENT_LABELS)' \
+	  $(sort $(CURRENT_PACKAGES))
+
 # The Wayland desktop (docs/wayland.md): the client libraries, the protocol
-# descriptions of wayland-protocols and of wlroots (fetched from its source package),
-# and the headless sway and the terminal of its tests. `packages` and so every build
+# descriptions of wayland-protocols and of wlroots (fetched from its source package, a
+# tar.bz2), and the headless sway and the terminal of its tests. `packages` and so every build
 # install them (and Xwayland, for the X clients of the tests); without them the rest
 # builds and the Wayland tests are left out.
 WAYLAND_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols sway foot \
-  xwayland
+  xwayland bzip2
 # Where cmake/wayland.cmake looks for them by default; the fetch writes nowhere else.
 WLR_PROTOCOLS := $(DEPS)/wlr-protocols
 
