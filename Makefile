@@ -183,7 +183,7 @@ TEST_PACKAGES += debootstrap
 endif
 .PHONY: test-current-desktops
 test-current-desktops:
-	@CTEST_ARGS='$(CTEST_ARGS)' scripts/current-desktops "$(CURRENT_BUILD)" $(JOBS) '$(CURRENT_LABELS)' \
+	@CTEST_ARGS=$(call quote-value,CTEST_ARGS) scripts/current-desktops "$(CURRENT_BUILD)" $(JOBS) '$(CURRENT_LABELS)' \
 	  $(sort $(CURRENT_PACKAGES))
 
 # The Wayland desktop (docs/wayland.md): the client libraries, the protocol
