@@ -49,4 +49,8 @@ class Sway {
   std::string failure_;
 };
 
+// The version of the sway on the PATH as major * 100 + minor (107 on Debian 12, 110 on
+// Debian 13); 0 where it does not say.
+int swayVersion();
+
 }  // namespace wltest
