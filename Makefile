@@ -60,9 +60,9 @@ build: packages
 # The program of this desktop (inputsynth on macOS, and on a Wayland compositor or an X
 # display that takes its events), else inputsynth-sim with its trace on standard error;
 # SIM=1 forces the simulator, LOG=1 adds --log, ARGS=... passes options. Standard output
-# carries the replies alone.
+# carries the replies alone. Only those two programs are built first.
 run:
-	@$(MAKE) --no-print-directory build >&2
+	@$(MAKE) --no-print-directory build BUILD_TARGETS=programs >&2
 	@scripts/run "$(BUILD)" "$(SIM)" "$(LOG)" $(ARGS)
 
 # Every suite adds itself here (`TEST_SUITES += test-NAME`), and the packages it needs
