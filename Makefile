@@ -116,7 +116,8 @@ test-release: packages
 # What `make run` starts and says, for each desktop it may find; `make install` with a
 # DESTDIR and PREFIX of blanks, quotes and `$`; that make test's check of what lies
 # outside its copy fails on a write there; what scripts/need-packages asks of a Mac
-# without Homebrew; and a copy of this
+# without Homebrew; that a desktop suite whose server cannot start fails make test;
+# and a copy of this
 # clone under a path of blanks, a quote and `$`, beside folders that must stay as they
 # are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
 # fetch script refuses every target outside its .deps/.
@@ -126,6 +127,7 @@ test-setup: build
 	  tests/setup/make_install.sh "$(BUILD)/install-test" || status=1; \
 	  tests/setup/outside_check.sh "$(BUILD)/outside-test" || status=1; \
 	  tests/setup/mac_packages.sh "$(BUILD)/mac-packages-test" || status=1; \
+	  tests/setup/strict_skips.sh "$(BUILD)" "$(BUILD)/strict-skips-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 # The real inputsynth on this Mac's desktop, asked for by name only: `make test` never

@@ -3,8 +3,8 @@
 // that repairs what it left), standard descriptors closed at start, and a reader gone
 // before "ready".
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 
 #include "../process/child.h"
 #include "../process/ending_rows.h"
+#include "../process/missing_server.h"
 #include "../process/replies.h"
 #include "../process/wait.h"
 #include "observer.h"
@@ -69,7 +70,7 @@ class X11Stop : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<xtest::Xvfb>(800, 600);
-    if (!server_->running()) GTEST_SKIP() << "X11 tests skipped: " << server_->failure();
+    if (!server_->running()) SKIP_WITHOUT_SERVER() << "X11 tests skipped: " << server_->failure();
     setenv("DISPLAY", server_->display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     observer_ = std::make_unique<xtest::Observer>(server_->display());
