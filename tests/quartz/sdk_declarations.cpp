@@ -21,9 +21,8 @@
 
 #undef INPUTSYNTH_PLATFORM_QUARTZ_QUARTZ_H
 #undef INPUTSYNTH_PLATFORM_QUARTZ_KEYCODES_H
-#undef INPUTSYNTH_QUARTZ_LINKAGE
 #define INPUTSYNTH_STANDIN
-#define INPUTSYNTH_QUARTZ_LINKAGE inline namespace declared
+#define INPUTSYNTH_QUARTZ_CHECK
 namespace standin {
 #include "platform/quartz/keycodes.h"
 #include "platform/quartz/quartz.h"
@@ -56,15 +55,15 @@ using SdkOf = typename Sdk<T>::type;
 // them are its own business.
 template <class Pointer>
 using Pointee = std::remove_cv_t<std::remove_pointer_t<Pointer>>;
-#define SDK_POINTEE(name)                            \
-  template <>                                        \
-  struct Sdk<Pointee<standin::name>> {               \
-    using type = Pointee<::name>;                    \
+#define SDK_POINTEE(name)              \
+  template <>                          \
+  struct Sdk<Pointee<standin::name>> { \
+    using type = Pointee<::name>;      \
   }
-#define SDK_TYPE(name)          \
-  template <>                   \
-  struct Sdk<standin::name> {   \
-    using type = ::name;        \
+#define SDK_TYPE(name)        \
+  template <>                 \
+  struct Sdk<standin::name> { \
+    using type = ::name;      \
   }
 
 SDK_POINTEE(CFAllocatorRef);
@@ -96,25 +95,26 @@ constexpr auto number(E value) {
   }
 }
 
-#define SAME_TYPE(name) \
-  static_assert(std::is_same_v<SdkOf<standin::name>, ::name>, "type " #name)
-#define SAME_FUNCTION(name) \
-  static_assert(std::is_same_v<SdkOf<decltype(standin::name)>, decltype(::name)>, "function " #name)
-#define SAME_OBJECT(name) \
-  static_assert(std::is_same_v<SdkOf<decltype(standin::name)>, decltype(::name)>, "object " #name)
-#define SAME_ENUM(name)                                                                    \
-  static_assert(std::is_same_v<std::underlying_type_t<standin::name>,                     \
-                               std::underlying_type_t<::name>>,                            \
-                "underlying type of " #name)
-#define SAME_ENUMERATOR(name)                                                              \
+#define SAME_TYPE(name) static_assert(std::is_same_v<SdkOf<standin::name>, ::name>, "type " #name)
+#define SAME_FUNCTION(name)                                                       \
+  static_assert(std::is_same_v<SdkOf<decltype(standin::name)>, decltype(::name)>, \
+                #name " a function")
+#define SAME_OBJECT(name)                                                         \
+  static_assert(std::is_same_v<SdkOf<decltype(standin::name)>, decltype(::name)>, \
+                #name " an object")
+#define SAME_ENUM(name)                                                                      \
+  static_assert(                                                                             \
+      std::is_same_v<std::underlying_type_t<standin::name>, std::underlying_type_t<::name>>, \
+      "underlying type of " #name)
+#define SAME_ENUMERATOR(name)                                                                \
   static_assert(std::is_same_v<decltype(number(standin::name)), decltype(number(::name))> && \
-                    std::cmp_equal(number(standin::name), number(::name)),                 \
+                    std::cmp_equal(number(standin::name), number(::name)),                   \
                 "enumerator " #name)
-#define SAME_MEMBER(type, member)                                                          \
-  static_assert(offsetof(standin::type, member) == offsetof(::type, member) &&             \
-                    std::is_same_v<SdkOf<decltype(standin::type::member)>,                 \
-                                   decltype(::type::member)>,                              \
-                "member " #type "::" #member)
+#define SAME_MEMBER(type, member)                                                           \
+  static_assert(                                                                            \
+      offsetof(standin::type, member) == offsetof(::type, member) &&                        \
+          std::is_same_v<SdkOf<decltype(standin::type::member)>, decltype(::type::member)>, \
+      "member " #type "::" #member)
 
 SAME_TYPE(CGFloat);
 SAME_TYPE(CGKeyCode);

@@ -18,10 +18,11 @@
 // platform's documentation; platform/ implements them over a desktop of ours.
 // The check against the platform's headers declares these again in a namespace of its
 // own, beside the platform's, and there without C linkage.
-#ifndef INPUTSYNTH_QUARTZ_LINKAGE
-#define INPUTSYNTH_QUARTZ_LINKAGE extern "C"
+#ifdef INPUTSYNTH_QUARTZ_CHECK
+inline namespace declared {
+#else
+extern "C" {
 #endif
-INPUTSYNTH_QUARTZ_LINKAGE {
 
 typedef double CGFloat;
 struct CGPoint {
@@ -192,7 +193,7 @@ extern CFStringRef kAXTrustedCheckOptionPrompt;
 Boolean AXIsProcessTrustedWithOptions(CFDictionaryRef options);
 Boolean AXIsProcessTrusted(void);
 
-}  // INPUTSYNTH_QUARTZ_LINKAGE
+}  // extern "C"
 
 #endif
 
