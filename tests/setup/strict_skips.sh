@@ -30,7 +30,7 @@ done
 # The tests of one X11 fixture, as a suite of make test: its runner calls "MAKE SUITE",
 # here a script that runs them (ctest would write over the build's record of its
 # last run).
-printf '#!/bin/sh\nexec "%s/x11_tests" --gtest_filter="X11Stop.*"\n' "$build" >"$work/x11-stop"
+printf '#!/usr/bin/env bash\nexec %q --gtest_filter="X11Stop.*"\n' "$build/x11_tests" >"$work/x11-stop"
 chmod +x "$work/x11-stop"
 
 alone() {

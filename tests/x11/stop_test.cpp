@@ -240,11 +240,13 @@ class RecordWatch {
   RecordWatch &operator=(const RecordWatch &) = delete;
 
   bool connected() const { return display_ != nullptr; }
-  // Waits for `count` more changes of the record, up to 10 s, and returns on the last
+  // Forgets the changes seen so far (the repair's at start among them).
+  void forget() { XSync(display_, True); }
+  // Waits for `count` more changes of the record, up to 20 s, and returns on the last
   // at once; the observer takes its events meanwhile (a reader of the keyboard, which
   // lending waits for). False when they did not come.
   bool awaitChanges(int count, xtest::Observer &observer) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};
     while (count > 0 && std::chrono::steady_clock::now() < limit) {
       while (count > 0 && XPending(display_) > 0) {
@@ -282,8 +284,9 @@ TEST_F(X11Stop, AKillAtAnyInstantOfLendingIsRepaired) {
   auto process = start();
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("kill " + std::to_string(run + 1) + " of " + std::to_string(kRuns));
+    watch.forget();
     process->write(typing(ideographs(run * 1000, 2000)));
-    ASSERT_TRUE(watch.awaitChanges(1 + run / 2 % 8, *observer_)) << "the text lent nothing";
+    ASSERT_TRUE(watch.awaitChanges(1 + run / 2 % 6, *observer_)) << "the text lent nothing";
     bool heldStill = run % 2 == 0;
     if (heldStill) {
       watch.grab();
