@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A desktop suite whose private server cannot start: Xvfb off the PATH. Run alone,
-# its tests skip, saying why, and ctest passes; run by make test's runner
+# its tests skip, saying why, and the run passes; run by make test's runner
 # (scripts/test-suites), each of them fails, and so does make test.
 # Usage: strict_skips.sh BUILD WORK  (WORK is made afresh, inside a build)
 set -uo pipefail
