@@ -61,9 +61,9 @@ build: packages
 # The program of this desktop (inputsynth on macOS, and on a Wayland compositor or an X
 # display that takes its events), else inputsynth-sim with its trace on standard error;
 # SIM=1 forces the simulator, LOG=1 adds --log, ARGS=... passes options. Standard output
-# carries the replies alone.
+# carries the replies alone. Only those two programs are built first.
 run:
-	@$(MAKE) --no-print-directory build >&2
+	@$(MAKE) --no-print-directory build BUILD_TARGETS=programs >&2
 	@scripts/run "$(BUILD)" "$(SIM)" "$(LOG)" $(ARGS)
 
 # Every suite adds itself here (`TEST_SUITES += test-NAME`), and the packages it needs
@@ -116,7 +116,9 @@ test-release: packages
 
 # What `make run` starts and says, for each desktop it may find; `make install` with a
 # DESTDIR and PREFIX of blanks, quotes and `$`; that make test's check of what lies
-# outside its copy fails on a write there; and a copy of this
+# outside its copy fails on a write there; what scripts/need-packages asks of a Mac
+# without Homebrew; that a desktop suite whose server cannot start fails make test;
+# and a copy of this
 # clone under a path of blanks, a quote and `$`, beside folders that must stay as they
 # are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
 # fetch script refuses every target outside its .deps/.
@@ -125,6 +127,8 @@ test-setup: build
 	@status=0; tests/setup/make_run.sh "$(BUILD)" "$(BUILD)/run-test" || status=1; \
 	  tests/setup/make_install.sh "$(BUILD)/install-test" || status=1; \
 	  tests/setup/outside_check.sh "$(BUILD)/outside-test" || status=1; \
+	  tests/setup/mac_packages.sh "$(BUILD)/mac-packages-test" || status=1; \
+	  tests/setup/strict_skips.sh "$(BUILD)" "$(BUILD)/strict-skips-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 # The real inputsynth on this Mac's desktop, asked for by name only: `make test` never

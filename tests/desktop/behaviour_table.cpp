@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 
+#include "../process/missing_server.h"
 #include "../process/replies.h"
 #include "kept_text.h"
 
@@ -506,7 +507,7 @@ TEST_P(DesktopBehaviour, Shows) {
   const Row &row = GetParam();
   std::string why;
   std::unique_ptr<Desktop> desktop = startDesktop(why);
-  if (!desktop) GTEST_SKIP() << why;
+  if (!desktop) SKIP_WITHOUT_SERVER() << why;
   Profile profile = desktop->profile();
   std::unique_ptr<testproc::Process> inputsynth = desktop->startInputsynth();
   bool ok = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../desktop/evdev_keys.h"
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "display_config.h"
@@ -70,7 +71,7 @@ class GnomeDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     mutter_ = std::make_unique<gnometest::Mutter>(kMonitors);
-    if (!mutter_->running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter_->failure();
+    if (!mutter_->running()) SKIP_WITHOUT_SERVER() << "GNOME tests skipped: " << mutter_->failure();
     mutter_->enterSession();
     observer_ = std::make_unique<gnometest::Observer>(INPUTSYNTH_GNOME_OBSERVER);
     ASSERT_TRUE(observer_->ready()) << "the observer's windows are not up";

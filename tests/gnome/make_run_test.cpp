@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "mutter.h"
@@ -12,7 +13,7 @@ namespace {
 
 TEST(GnomeMakeRun, StartsInputsynthOnTheSession) {
   gnometest::Mutter mutter({{1280, 800}});
-  if (!mutter.running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter.failure();
+  if (!mutter.running()) SKIP_WITHOUT_SERVER() << "GNOME tests skipped: " << mutter.failure();
   mutter.enterSession();
   testproc::Outcome outcome =
       testproc::run({INPUTSYNTH_RUN_SCRIPT, INPUTSYNTH_BUILD_DIR, "", ""}, "{\"t\":\"chk\"}\n");

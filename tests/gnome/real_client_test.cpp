@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../desktop/kept_text.h"
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "json/writer.h"
@@ -131,7 +132,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   void SetUp() override {
     mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}},
                                                   underXwayland());
-    if (!mutter_->running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter_->failure();
+    if (!mutter_->running()) SKIP_WITHOUT_SERVER() << "GNOME tests skipped: " << mutter_->failure();
     mutter_->enterSession();
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
     if (underXwayland()) {
@@ -362,7 +363,7 @@ class XWindow {
 // Shift held, as an X client under Xwayland gets them.
 TEST(GnomeXwayland, ClicksAndWheelReachAnXClientWithTheirModifiers) {
   gnometest::Mutter mutter({{1280, 800}}, true);
-  if (!mutter.running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter.failure();
+  if (!mutter.running()) SKIP_WITHOUT_SERVER() << "GNOME tests skipped: " << mutter.failure();
   mutter.enterSession();
   // First: the window gets the keyboard focus only once the session's keyboard exists.
   testproc::Process inputsynth({INPUTSYNTH_PATH});
@@ -457,7 +458,7 @@ class GnomeLongText : public GnomeRealClient {
   void SetUp() override {
     mutter_ =
         std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1920, 1080}});
-    if (!mutter_->running()) GTEST_SKIP() << "GNOME tests skipped: " << mutter_->failure();
+    if (!mutter_->running()) SKIP_WITHOUT_SERVER() << "GNOME tests skipped: " << mutter_->failure();
     mutter_->enterSession();
     // The client writes its text out only when no key waits for it, and behind a long
     // paragraph it may not be done for seconds.

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2034 # root, passed and failed are the sourcing script's
+# shellcheck shell=bash disable=SC2034 # root, passed, failed and skipped are the sourcing script's
 # Sourced by the checks in tests/setup: the clone's root, a WORK folder made afresh
 # with a log beside it, and check(), which runs one check and counts it.
 root=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." && pwd -P)
@@ -23,6 +23,20 @@ check() {
   else
     echo "not ok - $what (see $log)"
     failed=$((failed + 1))
+  fi
+}
+
+# A check that cannot run because its private server did not start: skipped, saying
+# so, where a developer runs it; under make test (INPUTSYNTH_SERVERS_REQUIRED=1), a
+# failure. Usage: server_missing WHAT
+skipped=
+server_missing() {
+  if [ "${INPUTSYNTH_SERVERS_REQUIRED:-}" = 1 ]; then
+    echo "not ok - $1 (make test needs that server)"
+    failed=$((failed + 1))
+  else
+    echo "skipped - $1"
+    skipped=$((${skipped:-0} + 1))
   fi
 }
 

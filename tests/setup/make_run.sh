@@ -10,7 +10,6 @@ set -uo pipefail
 build=$(cd -- "$1" && pwd -P) || exit 2
 fresh_work "$2"
 
-skipped=
 sim_replies=$(printf '%s\n%s' '{"t":"ready","accessibility":true}' \
   '{"t":"status","accessibility":true}')
 untrusted_replies=$(printf '%s\n%s' '{"t":"ready","accessibility":false}' \
@@ -113,8 +112,7 @@ if [ -x "$build/inputsynth" ] && command -v Xvfb >/dev/null 2>&1; then
     failed=$((failed + 1))
   fi
 else
-  echo "skipped - a live X display: no inputsynth for X11 or no Xvfb here"
-  skipped=1
+  server_missing "a live X display: no inputsynth for X11 or no Xvfb here"
 fi
 
 # A private headless sway, as tests/wayland starts one: sway refuses to run as root,
@@ -184,8 +182,7 @@ if [ -x "$build/inputsynth" ] && grep -qa wl_display_connect "$build/inputsynth"
 else
   swaylog=${sway:+ (its log: $work/sway/log)}
   stop sway
-  echo "skipped - a live Wayland compositor: no inputsynth for Wayland, no sway, or sway did not start here$swaylog"
-  skipped=$((${skipped:-0} + 1))
+  server_missing "a live Wayland compositor: no inputsynth for Wayland, no sway, or sway did not start here$swaylog"
 fi
 
 stop xvfb

@@ -7,12 +7,13 @@
 #
 # Usage: odd_path.sh prepare WORK    makes or refreshes the copy; prints its path
 #        odd_path.sh outside WORK    what lies outside the copy, for comparing
-#        odd_path.sh home WORK       the HOME of the run   (and `tmp WORK`: its TMPDIR)
+#        odd_path.sh home WORK       the HOME of the run
+#        odd_path.sh tmp WORK [PID]  its TMPDIR (below)
 #        odd_path.sh files           the clone's files, each ending in a NUL
 # WORK lies inside this clone (a build folder); the copy keeps its build folders from
 # run to run, so only what changed is built again.
 set -uo pipefail
-action=$1 work=${2:-}
+action=$1 work=${2:-} pid=${3:-}
 root=$(cd -- "$(dirname -- "$0")/../.." && pwd -P)
 if [ "$action" != files ]; then
   work=$(mkdir -p -- "$work" && cd -- "$work" && pwd -P) || exit 1
@@ -73,6 +74,20 @@ prepare() {
   printf '%s\n' "$clone"
 }
 
+# The TMPDIR of the run. Compilers print the names of their temporary files in the
+# command lines that CMake's check of the compiler reads: a quote there (the clone's
+# own path may hold one) left CMake with no library folder, and no library was found.
+# Given the process PID whose working folder is the copy, the same folder by a path
+# of plain characters, through that process's working folder in /proc, for as long
+# as it runs; without /proc, its own path.
+tmp_dir() {
+  if [ -n "$pid" ] && [ -d "/proc/$pid/cwd" ]; then
+    printf '/proc/%s/cwd/../../tmp\n' "$pid"
+  else
+    printf '%s\n' "$tmp"
+  fi
+}
+
 # Every path outside the copy, each file with the checksum and size of its contents.
 outside() {
   (cd -- "$work" && find . -path "./a b/'\$x" -prune -o -print | LC_ALL=C sort |
@@ -91,7 +106,7 @@ case $action in
   prepare) prepare ;;
   outside) outside ;;
   home) printf '%s\n' "$home" ;;
-  tmp) printf '%s\n' "$tmp" ;;
+  tmp) tmp_dir ;;
   files) files ;;
   *)
     echo "odd_path: unknown action $action" >&2

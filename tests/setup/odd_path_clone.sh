@@ -60,10 +60,30 @@ carries_simdjson() {
 }
 answers_chk() {
   local out expected
-  out=$(printf '{"t":"chk"}\n' | nested make -s run SIM=1 BUILD_TARGETS="$targets" 2>/dev/null) &&
+  out=$(printf '{"t":"chk"}\n' | nested make -s run SIM=1 JOBS="$jobs" 2>/dev/null) &&
     expected=$(printf '%s\n%s' '{"t":"ready","accessibility":true}' \
       '{"t":"status","accessibility":true}') &&
     [ "$out" = "$expected" ]
+}
+# make test from the copy with one suite, which configures a build (and builds only
+# ninja's list of targets) in make test's own copy of it, beneath the copy's blank,
+# quote and `$`: CMake finds GTest there (else the suite fails) and X11 (on Linux).
+# Before, make test's TMPDIR held that path and CMake found no library at all.
+inner="$clone/build/odd/a b/'\$x"
+make_test_finds_libraries() {
+  local out
+  mkdir -p "$inner" && { [ ! -d "$clone/.deps" ] || cp -R "$clone/.deps" "$inner/"; } || return 1
+  out=$(nested make test TEST_SUITES=build-tests BUILD_TARGETS=help JOBS="$jobs")
+  printf '%s\n' "$out"
+  [ "$(printf '%s\n' "$out" | tail -n 1)" = "2 passed, 0 failed" ] &&
+    { [ "$(uname -s)" = Darwin ] || grep -q '^X11_X11_LIB:FILEPATH=/' "$inner/build/CMakeCache.txt"; }
+}
+
+# What `make run` built first, in a build folder of its own: the programs it may start,
+# and none of the tests.
+built_only_programs() {
+  [ -x "$clone/build/inputsynth-sim" ] && [ ! -e "$clone/build/unit_tests" ] &&
+    [ ! -e "$clone/build/process_tests" ] && [ ! -e "$clone/build/fuzz_replay" ]
 }
 cleans() {
   nested make clean && [ ! -e "$clone/build" ] && [ -f "$clone/Makefile" ] &&
@@ -75,14 +95,16 @@ for fetch in fetch-simdjson fetch-wlr-protocols; do
   check "$fetch refuses a way out of .deps" refuses_way_out "$fetch"
   check "$fetch leaves a folder it did not make" leaves_foreign "$fetch"
 done
+check "make run SIM=1 answers a chk" answers_chk
+check "make run built only the programs" built_only_programs
 check "make build" nested make build JOBS="$jobs" BUILD_TARGETS="$targets"
 # Where simdjson's source could be fetched (Debian), the copy builds it in.
 if [ -f "$root/.deps/simdjson/singleheader/simdjson.cpp" ]; then
   check "the programs carry the fetched simdjson" carries_simdjson
 fi
+check "make test from the copy: CMake finds GTest and X11" make_test_finds_libraries
 check "make test-main (process tests and the corpus replay)" \
   nested make test-main JOBS="$jobs" BUILD_TARGETS="$targets" CTEST_ARGS="-E _NOT_BUILT"
-check "make run SIM=1 answers a chk" answers_chk
 check "make clean removes the build" cleans
 check "nothing outside the clone changed" test "$(outside)" = "$before"
 

@@ -14,6 +14,7 @@
 
 #include "../process/child.h"
 #include "../process/ending_rows.h"
+#include "../process/missing_server.h"
 #include "../process/replies.h"
 #include "../process/wait.h"
 #include "observer.h"
@@ -45,7 +46,7 @@ class WaylandStop : public ::testing::Test {
  protected:
   void SetUp() override {
     sway_ = std::make_unique<wltest::Sway>(kOutputs);
-    if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
+    if (!sway_->running()) SKIP_WITHOUT_SERVER() << "Wayland tests skipped: " << sway_->failure();
     sway_->enterSession();
     observer_ = std::make_unique<wltest::Observer>(sway_->runtimeDir(), sway_->socket());
     ASSERT_TRUE(observer_->ready()) << "the observer's overlays are not up";

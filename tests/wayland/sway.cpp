@@ -38,6 +38,14 @@ Sway::Sway(const std::vector<OutputPlace> &outputs, bool xwayland) {
   asItsUser_ = user->asUser;
   uid_t uid = user->uid;
   gid_t gid = user->gid;
+  // The longest path that sway makes there is its IPC socket's, sway-ipc.UID.PID.sock,
+  // and a socket's path has room for 107 bytes.
+  std::string ipcSocket = runtimeDir_ + "/sway-ipc." + std::to_string(uid) + ".4194304.sock";
+  if (ipcSocket.size() > 107) {
+    failure_ = "the path of its runtime folder, " + runtimeDir_ +
+               ", is too long for sway's sockets (a clone under a shorter path has room)";
+    return;
+  }
   std::vector<std::string> argv = user->asUser;
   std::string ready = runtimeDir_ + "/ready";
   std::string config = runtimeDir_ + "/config";

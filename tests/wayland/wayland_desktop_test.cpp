@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../desktop/evdev_keys.h"
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "json/writer.h"
@@ -52,7 +53,7 @@ class WaylandDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     sway_ = std::make_unique<wltest::Sway>(kOutputs);
-    if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
+    if (!sway_->running()) SKIP_WITHOUT_SERVER() << "Wayland tests skipped: " << sway_->failure();
     sway_->enterSession();
     observer_ = std::make_unique<wltest::Observer>(sway_->runtimeDir(), sway_->socket());
     ASSERT_TRUE(observer_->ready()) << "the observer's overlays are not up";
@@ -368,7 +369,7 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
                kind_ == wltest::ClientKind::qtX11;
     sway_ =
         std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}}, x11);
-    if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
+    if (!sway_->running()) SKIP_WITHOUT_SERVER() << "Wayland tests skipped: " << sway_->failure();
     // As in a session with Xwayland, inputsynth knows the X display too.
     sway_->enterSession();
     returnTypes_ = terminal ? '\r' : '\n';

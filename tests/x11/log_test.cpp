@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "observer.h"
@@ -71,7 +72,7 @@ TEST(X11Log, SaysWhyAccessibilityIsFalse) {
 
 TEST(X11Log, NamesTheKeysTheDisplayLacks) {
   xtest::Xvfb server(640, 480);
-  if (!server.running()) GTEST_SKIP() << server.failure();
+  if (!server.running()) SKIP_WITHOUT_SERVER() << server.failure();
   // Fn (63) and the ISO section key (10) have no key on a PC keyboard; A (0) has.
   testproc::Outcome outcome = logged(server.display().c_str(),
                                      "{\"t\":\"kd\",\"k\":63}\n{\"t\":\"ku\",\"k\":63}\n"
@@ -90,7 +91,7 @@ TEST(X11Log, NamesTheKeysTheDisplayLacks) {
 // says nothing at all without --log.
 TEST(X11Log, NamesARefusedRequestAndServesOn) {
   xtest::Xvfb server(640, 480);
-  if (!server.running()) GTEST_SKIP() << server.failure();
+  if (!server.running()) SKIP_WITHOUT_SERVER() << server.failure();
   xtest::Observer observer(server.display());
   ASSERT_TRUE(observer.connected());
   setenv("DISPLAY", server.display().c_str(), 1);

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../process/missing_server.h"
 #include "../process/on_path.h"
 #include "../process/process.h"
 #include "../process/replies.h"
@@ -83,7 +84,7 @@ class RealClients : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<xtest::Xvfb>(1280, 800);
-    if (!server_->running()) GTEST_SKIP() << "X11 tests skipped: " << server_->failure();
+    if (!server_->running()) SKIP_WITHOUT_SERVER() << "X11 tests skipped: " << server_->failure();
     setenv("DISPLAY", server_->display().c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../process/missing_server.h"
 #include "xvfb.h"
 
 // X's headers last: their macros (None, Bool, Status) must not reach ours.
@@ -15,7 +16,7 @@ using platform::x11::refusedSince;
 
 TEST(X11Refusals, AreRecordedForTheRequestAndTheConnection) {
   xtest::Xvfb server(64, 64);
-  if (!server.running()) GTEST_SKIP() << server.failure();
+  if (!server.running()) SKIP_WITHOUT_SERVER() << server.failure();
   Display *display = XOpenDisplay(server.display().c_str());
   Display *other = XOpenDisplay(server.display().c_str());
   ASSERT_NE(display, nullptr);

@@ -4,18 +4,22 @@
 // before "ready".
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../process/child.h"
 #include "../process/ending_rows.h"
+#include "../process/missing_server.h"
 #include "../process/replies.h"
 #include "../process/wait.h"
 #include "observer.h"
@@ -48,13 +52,25 @@ std::string lentText(size_t bytes) {
   return text;
 }
 
+// `count` CJK ideographs from the `from`-th on: far more characters than spare keycodes,
+// so that keycodes are lent again and again, each anew.
+std::string ideographs(char32_t from, size_t count) {
+  std::string text;
+  for (char32_t point = 0x4e00 + from % 0x5000; text.size() < 3 * count; ++point) {
+    text += static_cast<char>(0xe0 | point >> 12);
+    text += static_cast<char>(0x80 | (point >> 6 & 0x3f));
+    text += static_cast<char>(0x80 | (point & 0x3f));
+  }
+  return text;
+}
+
 std::string typing(const std::string &text) { return "{\"t\":\"txt\",\"s\":\"" + text + "\"}\n"; }
 
 class X11Stop : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<xtest::Xvfb>(800, 600);
-    if (!server_->running()) GTEST_SKIP() << "X11 tests skipped: " << server_->failure();
+    if (!server_->running()) SKIP_WITHOUT_SERVER() << "X11 tests skipped: " << server_->failure();
     setenv("DISPLAY", server_->display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     observer_ = std::make_unique<xtest::Observer>(server_->display());
@@ -205,6 +221,87 @@ TEST_F(X11Stop, TheNextStartRepairsWhatAKilledRunLeft) {
   const std::string &seen = observer_->text();
   EXPECT_GE(seen.size(), text.size());
   EXPECT_EQ(seen.substr(seen.size() - std::min(seen.size(), text.size())), text);
+}
+
+// The changes of inputsynth's record of lent keycodes on the root window, seen by a
+// connection of the test's own, which can also hold the server still.
+class RecordWatch {
+ public:
+  explicit RecordWatch(const std::string &display) : display_(XOpenDisplay(display.c_str())) {
+    if (display_ == nullptr) return;
+    record_ = XInternAtom(display_, "_INPUTSYNTH_LENT_KEYCODES", False);
+    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+    XSync(display_, False);
+  }
+  ~RecordWatch() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  RecordWatch(const RecordWatch &) = delete;
+  RecordWatch &operator=(const RecordWatch &) = delete;
+
+  bool connected() const { return display_ != nullptr; }
+  // Forgets the changes seen so far (the repair's at start among them).
+  void forget() { XSync(display_, True); }
+  // Waits for `count` more changes of the record, up to 20 s, and returns on the last
+  // at once; the observer takes its events meanwhile (a reader of the keyboard, which
+  // lending waits for). False when they did not come.
+  bool awaitChanges(int count, xtest::Observer &observer) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    while (count > 0 && std::chrono::steady_clock::now() < limit) {
+      while (count > 0 && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == record_) --count;
+      }
+      if (count > 0 && poll(&connection, 1, 1) == 0) observer.take();
+    }
+    return count == 0;
+  }
+  void grab() {
+    XGrabServer(display_);
+    XSync(display_, False);
+  }
+  void ungrab() {
+    XUngrabServer(display_);
+    XSync(display_, False);
+  }
+
+ private:
+  Display *display_;
+  Atom record_ = 0;
+};
+
+// SIGKILL at many instants of long lent text, each run's kill repaired by the next
+// start, which is then the one killed. Half the kills come right after a change of the
+// record, the server held still meanwhile: the lend recorded but the keymap not yet
+// changed, when a keycode lent anew still carries its earlier keysyms; the others some
+// microseconds later. Whatever the kill meets, the keymap comes back as it was.
+TEST_F(X11Stop, AKillAtAnyInstantOfLendingIsRepaired) {
+  constexpr int kRuns = 40;
+  RecordWatch watch(server_->display());
+  ASSERT_TRUE(watch.connected());
+  auto process = start();
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("kill " + std::to_string(run + 1) + " of " + std::to_string(kRuns));
+    watch.forget();
+    process->write(typing(ideographs(run * 1000, 2000)));
+    ASSERT_TRUE(watch.awaitChanges(1 + run / 2 % 6, *observer_)) << "the text lent nothing";
+    bool heldStill = run % 2 == 0;
+    if (heldStill) {
+      watch.grab();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(run * 397 % 2000));
+    }
+    process->signal(SIGKILL);
+    ASSERT_TRUE(process->wait(10));
+    if (heldStill) watch.ungrab();
+    process = start();
+    send(*process, "");
+    ASSERT_EQ(observer_->keymap(), keymapBefore_) << "keycodes left lent";
+  }
+  process->closeInput();
+  ASSERT_TRUE(process->wait(10));
 }
 
 class X11Start : public X11Stop, public ::testing::WithParamInterface<ending::StartCase> {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "observer.h"
@@ -42,7 +43,7 @@ class X11Desktop : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<xtest::Xvfb>(kScreenWidth, kScreenHeight);
-    if (!server_->running()) GTEST_SKIP() << "X11 tests skipped: " << server_->failure();
+    if (!server_->running()) SKIP_WITHOUT_SERVER() << "X11 tests skipped: " << server_->failure();
     setenv("DISPLAY", server_->display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");  // inputsynth would drive a Wayland session first
     observer_ = std::make_unique<xtest::Observer>(server_->display());

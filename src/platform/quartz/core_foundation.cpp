@@ -31,7 +31,7 @@ extern "C" {
 
 const CFBooleanRef kCFBooleanTrue = &trueObject;
 const CFBooleanRef kCFBooleanFalse = &falseObject;
-const CFStringRef kAXTrustedCheckOptionPrompt = &promptKey;
+CFStringRef kAXTrustedCheckOptionPrompt = &promptKey;
 const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks{};
 const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks{};
 

@@ -1,5 +1,8 @@
 // macOS virtual key codes by their platform names (the kVK_ constants).
-#pragma once
+// A guard of its own, not `#pragma once`: the check against the platform's headers
+// (tests/quartz/sdk_declarations.cpp) reads these declarations a second time.
+#ifndef INPUTSYNTH_PLATFORM_QUARTZ_KEYCODES_H
+#define INPUTSYNTH_PLATFORM_QUARTZ_KEYCODES_H
 
 #if defined(__APPLE__) && !defined(INPUTSYNTH_STANDIN)
 
@@ -8,7 +11,7 @@
 #else
 
 // Off macOS, the codes that inputsynth names, with the platform's values.
-enum : unsigned short {
+enum {
   kVK_ANSI_A = 0x00,
   kVK_ANSI_S = 0x01,
   kVK_ANSI_D = 0x02,
@@ -125,3 +128,5 @@ enum : unsigned short {
 };
 
 #endif
+
+#endif  // INPUTSYNTH_PLATFORM_QUARTZ_KEYCODES_H

@@ -1,6 +1,9 @@
 // The subset of Quartz Event Services, display services and the accessibility
 // check that inputsynth calls, by the platform's own names and types.
-#pragma once
+// A guard of its own, not `#pragma once`: the check against the platform's headers
+// (tests/quartz/sdk_declarations.cpp) reads these declarations a second time.
+#ifndef INPUTSYNTH_PLATFORM_QUARTZ_QUARTZ_H
+#define INPUTSYNTH_PLATFORM_QUARTZ_QUARTZ_H
 
 #if defined(__APPLE__) && !defined(INPUTSYNTH_STANDIN)
 
@@ -13,7 +16,13 @@
 
 // Off macOS (and in every test build) the same declarations, written from the
 // platform's documentation; platform/ implements them over a desktop of ours.
+// The check against the platform's headers declares these again in a namespace of its
+// own, beside the platform's, and there without C linkage.
+#ifdef INPUTSYNTH_QUARTZ_CHECK
+inline namespace declared {
+#else
 extern "C" {
+#endif
 
 typedef double CGFloat;
 struct CGPoint {
@@ -180,10 +189,12 @@ CGFloat CGRectGetMaxY(CGRect rect);
 bool CGRectIsNull(CGRect rect);
 
 // The accessibility trust check.
-extern const CFStringRef kAXTrustedCheckOptionPrompt;
+extern CFStringRef kAXTrustedCheckOptionPrompt;
 Boolean AXIsProcessTrustedWithOptions(CFDictionaryRef options);
 Boolean AXIsProcessTrusted(void);
 
 }  // extern "C"
 
 #endif
+
+#endif  // INPUTSYNTH_PLATFORM_QUARTZ_QUARTZ_H

@@ -12,11 +12,12 @@ namespace platform::x11 {
 
 struct LentCode {
   uint8_t code = 0;
-  std::vector<unsigned long> keysyms;  // what it carries now; none: given back
+  std::vector<unsigned long> keysyms;  // what it may carry; none: given back
 };
 
 // Before the keymap change that lends them, and after the one that gives them back:
-// these keycodes of ours now carry these keysyms. One record for every process on
+// these keycodes of ours carry only keysyms of these (before a change, both what they
+// carried and what they will carry). One record for every process on
 // the server; the entries of each are kept apart by a window it owns, which the
 // server destroys when the process's connection ends.
 void recordLending(_XDisplay *display, std::span<const LentCode> codes);

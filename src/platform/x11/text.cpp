@@ -66,6 +66,15 @@ std::vector<unsigned long> codeKeysyms(const SpareKeys &spares, size_t code) {
   return {first, first + static_cast<ptrdiff_t>(spares.levels)};
 }
 
+// What the spare codes at these indices carry now, a list of keysyms each.
+std::vector<std::vector<unsigned long>> carriedBy(const SpareKeys &spares,
+                                                  const std::vector<size_t> &codes) {
+  std::vector<std::vector<unsigned long>> carried;
+  carried.reserve(codes.size());
+  for (size_t code : codes) carried.push_back(codeKeysyms(spares, code));
+  return carried;
+}
+
 // Whether a key carries only what we lent it.
 bool carriesOnly(const Key &key, const std::vector<unsigned long> &lent) {
   return !empty(key) && std::all_of(key.syms.begin(), key.syms.end(), [&](unsigned long s) {
@@ -118,23 +127,30 @@ void readKeyboard(TextKeyboard &keyboard, Display *display) {
   keyboard.keymapKnown = true;
 }
 
-// Writes the keysyms that the spare codes carry now, for the codes at these indices.
-void writeSpares(TextKeyboard &keyboard, Display *display, const std::vector<size_t> &codes) {
+// Writes the keysyms that the spare codes carry now, for the codes at these indices;
+// `carried` holds what each carried until now. Until the keymap has changed, the record
+// names both, so that a kill at any instant leaves every code carrying only keysyms
+// the record names; what is given back leaves the record after the change.
+void writeSpares(TextKeyboard &keyboard, Display *display, const std::vector<size_t> &codes,
+                 const std::vector<std::vector<unsigned long>> &carried) {
   if (codes.empty() || !keyboard.spareType) return;
   const SpareKeys &spares = keyboard.spares;
   std::vector<KeyWrite> keys;
-  // The server knows what is lent before the change, and what is given back after it.
   std::vector<LentCode> lending, givenBack;
-  for (size_t code : codes) {
-    std::vector<unsigned long> keysyms = codeKeysyms(spares, code);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    std::vector<unsigned long> keysyms = codeKeysyms(spares, codes[i]);
     bool carries = std::any_of(keysyms.begin(), keysyms.end(), [](unsigned long s) { return s; });
-    keys.push_back({spares.codes[code], carries ? keysyms : std::vector<unsigned long>{}});
+    uint8_t code = spares.codes[codes[i]];
+    keys.push_back({code, carries ? keysyms : std::vector<unsigned long>{}});
     if (carries) {
-      lending.push_back({spares.codes[code], keysyms});
+      std::vector<unsigned long> either = keysyms;
+      either.insert(either.end(), carried[i].begin(), carried[i].end());
+      lending.push_back({code, std::move(either)});
     } else {
-      givenBack.push_back({spares.codes[code], keysyms});
+      givenBack.push_back({code, {}});
     }
   }
+  // The record's requests reach the server before the change, on this same connection.
   if (!lending.empty()) recordLending(display, lending);
   std::vector<unsigned long> serials = writeKeys(display, keyboard.spareType->type, keys);
   if (!givenBack.empty()) recordLending(display, givenBack);
@@ -198,8 +214,10 @@ void lend(TextKeyboard &keyboard, Display *display,
   for (const auto &[slot, keysym] : changes) slots.push_back(slot);
   // On a stop request nothing more is lent: the text ends here.
   if (!awaitReaders(keyboard, display, slots, Clock::now() + kCatchUpLimit)) return;
+  std::vector<size_t> codes = codesOf(keyboard.spares, slots);
+  std::vector<std::vector<unsigned long>> carried = carriedBy(keyboard.spares, codes);
   for (const auto &[slot, keysym] : changes) keyboard.spares.keysyms[slot] = keysym;
-  writeSpares(keyboard, display, codesOf(keyboard.spares, slots));
+  writeSpares(keyboard, display, codes, carried);
   keyboard.lent = true;
 }
 
@@ -333,8 +351,10 @@ void giveBack(TextKeyboard &keyboard, Display *display) {
   // Only the last presses of lent keycodes are waited for, and not for long; on a
   // stop request they go back at once: the controller will not wait.
   awaitReaders(keyboard, display, slots, keyboard.lastLentPress + kCatchUpLimit);
+  std::vector<size_t> codes = codesOf(spares, slots);
+  std::vector<std::vector<unsigned long>> carried = carriedBy(spares, codes);
   for (size_t slot : slots) spares.keysyms[slot] = 0;
-  writeSpares(keyboard, display, codesOf(spares, slots));
+  writeSpares(keyboard, display, codes, carried);
   keyboard.lent = false;
 }
 

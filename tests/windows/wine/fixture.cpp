@@ -3,11 +3,12 @@
 
 #include <algorithm>
 
+#include "../../process/missing_server.h"
 #include "process/replies.h"
 
 void WineTest::SetUp() {
   wine::Desktop &desktop = wine::desktop();
-  if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
+  if (!desktop.ready()) SKIP_WITHOUT_SERVER() << "Windows tests skipped: " << desktop.failure();
   observer_ =
       std::make_unique<testproc::Process>(desktop.command("observer.exe", observerArguments_));
   bool ok = false;

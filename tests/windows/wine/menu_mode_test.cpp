@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../process/missing_server.h"
 #include "json/writer.h"
 #include "process/process.h"
 #include "process/replies.h"
@@ -214,7 +215,7 @@ std::string asEdited(const std::string &text) {
 TEST_P(MenuMode, TextArrivesAndNoMenuOpensUnasked) {
   const auto &[editor, row] = GetParam();
   wine::Desktop &desktop = wine::desktop();
-  if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
+  if (!desktop.ready()) SKIP_WITHOUT_SERVER() << "Windows tests skipped: " << desktop.failure();
   EditorUnderTest editing(desktop, editor);
   ASSERT_EQ(editing.failure(), "");
   for (const std::vector<std::string> &run : row.runs) ASSERT_TRUE(editing.drive(run));

@@ -2,12 +2,13 @@
 // second compiler and C library.
 #include <gtest/gtest.h>
 
+#include "../../process/missing_server.h"
 #include "process/process.h"
 #include "windows/wine/wine.h"
 
 TEST(WineUnitTests, PassUnderWine) {
   wine::Desktop &desktop = wine::desktop();
-  if (!desktop.ready()) GTEST_SKIP() << "Windows tests skipped: " << desktop.failure();
+  if (!desktop.ready()) SKIP_WITHOUT_SERVER() << "Windows tests skipped: " << desktop.failure();
   testproc::Outcome outcome = testproc::run(desktop.command("unit_tests.exe"), "");
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0) << outcome.out;
