@@ -1,5 +1,5 @@
 # Run by `cmake --install`: the desktop file through which KWin grants its fake input
-# to the installed inputsynth, naming it by the prefix of this install (DESTDIR
+# (and the lock state of the keyboard, which text needs) to the installed inputsynth, naming it by the prefix of this install (DESTDIR
 # stages the file, not the path it names).
 set(program "${CMAKE_INSTALL_PREFIX}/bin/inputsynth")
 # A path with a character that a desktop file reserves goes in double quotes, the
@@ -18,5 +18,5 @@ Name=inputsynth
 Comment=Injects the input of its controller's commands
 Exec=${program}
 NoDisplay=true
-X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate
 ")

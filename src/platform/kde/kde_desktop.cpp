@@ -106,7 +106,9 @@ struct KdeDesktop::Compositor {
   SeatKeymap keymap;
   uint64_t keymapLoaded = 0;  // the keymap that `layout` was made from
   LayoutKeys layout;
-  bool capsLocked = false;  // as KWin's key state says, whoever locked it
+  // As KWin's key state says, whoever locked it; by our own presses where KWin does
+  // not tell us (a desktop file that grants only the fake input).
+  bool capsLocked = false;
 
   std::vector<uint16_t> keysHeld;     // evdev codes pressed and not released
   std::vector<uint16_t> buttonsHeld;  // evdev buttons pressed and not released
@@ -205,7 +207,10 @@ struct KdeDesktop::Compositor {
     sendKey(code, down);
     auto at = std::find(keysHeld.begin(), keysHeld.end(), code);
     if (!down && at != keysHeld.end()) keysHeld.erase(at);
-    if (down && at == keysHeld.end()) keysHeld.push_back(code);
+    if (down && at == keysHeld.end()) {
+      keysHeld.push_back(code);
+      if (code == KEY_CAPSLOCK && keystate == nullptr) capsLocked = !capsLocked;
+    }
   }
 
   void pressButton(uint16_t code, bool down) {
@@ -334,8 +339,11 @@ KdeDesktop::KdeDesktop(const char *displayName) : compositor_(std::make_unique<C
         " is granted it by a file NAME.desktop in an applications folder of XDG_DATA_HOME or "
         "XDG_DATA_DIRS (~/.local/share/applications for a user) holding the lines "
         "'[Desktop Entry]', 'Type=Application', 'Name=inputsynth', 'Exec=" +
-        path + "', 'NoDisplay=true' and 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input'; "
-        "KWin reads it within seconds, for the programs started after that");
+        path +
+        "', 'NoDisplay=true' and "
+        "'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate' (the "
+        "second: the keyboard's lock state, which text needs); KWin reads it within "
+        "seconds, for the programs started after that");
     return;
   }
   org_kde_kwin_fake_input_authenticate(compositor.fakeInput, "inputsynth",
@@ -421,7 +429,10 @@ void KdeDesktop::key(CGKeyCode keyCode, bool down) {
 // let go of for the text, and ours taken up again after it.
 void KdeDesktop::text(std::u16string_view units) {
   Compositor &compositor = *compositor_;
-  compositor.readArrived();
+  // KWin has handled the keys before, and told the lock state and keymap they made
+  // (it tells the lock state when asked).
+  if (compositor.keystate != nullptr) org_kde_kwin_keystate_fetchStates(compositor.keystate);
+  compositor.roundTrip();
   compositor.followLayout();
   std::vector<LevelKey> keys;
   for (char32_t codePoint : decodeUtf16(compositor.pendingHigh, units)) {

@@ -5,6 +5,8 @@
 
 #include <bit>
 
+#include "platform/desktop/evdev_codes.h"
+#include "platform/desktop/key_positions.h"
 #include "platform/desktop/typed_text.h"
 
 namespace platform::kde {
@@ -15,6 +17,19 @@ namespace {
 constexpr xkb_keycode_t kXkbKeycodeOffset = 8;
 // How many modifier masks of a level are looked at: a level is reached by a few.
 constexpr size_t kMasks = 8;
+// What a key costs that no PC keyboard has, beside its modifiers.
+constexpr int kOffKeyboard = 8;
+// The ISO key beside the left Shift, which the shared table has no Mac key for.
+constexpr uint16_t kIsoKey = 86;
+
+bool onKeyboard(xkb_keycode_t code) {
+  uint16_t evdev = static_cast<uint16_t>(code - kXkbKeycodeOffset);
+  if (evdev == kIsoKey) return true;
+  for (const KeyPosition &key : keyPositions()) {
+    if (key.evdev == evdev) return true;
+  }
+  return false;
+}
 
 struct Keymap {
   xkb_context *context = nullptr;
@@ -57,16 +72,25 @@ bool LayoutKeys::load(const std::string &keymap, uint32_t group) {
   if (group >= xkb_keymap_num_layouts(map)) group = 0;
 
   xkb_mod_mask_t shift = 1u << xkb_keymap_mod_get_index(map, XKB_MOD_NAME_SHIFT);
-  xkb_mod_mask_t levelThree = 0;
-  // The third-level key: the lowest code whose first level selects it.
-  for (xkb_keycode_t code = xkb_keymap_min_keycode(map);
-       code <= xkb_keymap_max_keycode(map) && levelThree == 0; ++code) {
+  // The third-level key: AltGr where it is one, else the lowest code whose first
+  // level selects the third (a keymap has a key of its own for it that no keyboard has).
+  auto selectsLevelThree = [&](xkb_keycode_t code) {
     const xkb_keysym_t *syms = nullptr;
-    if (xkb_keymap_key_get_syms_by_level(map, code, group, 0, &syms) == 1 &&
-        syms[0] == XKB_KEY_ISO_Level3_Shift) {
-      levelThree = heldModifier(map, code);
-      if (levelThree != 0) levelThreeKey_ = static_cast<uint16_t>(code - kXkbKeycodeOffset);
-    }
+    return xkb_keymap_key_get_syms_by_level(map, code, group, 0, &syms) == 1 &&
+           syms[0] == XKB_KEY_ISO_Level3_Shift && heldModifier(map, code) != 0;
+  };
+  xkb_keycode_t levelThreeCode = 0;
+  if (selectsLevelThree(KEY_RIGHTALT + kXkbKeycodeOffset)) {
+    levelThreeCode = KEY_RIGHTALT + kXkbKeycodeOffset;
+  }
+  for (xkb_keycode_t code = xkb_keymap_min_keycode(map);
+       code <= xkb_keymap_max_keycode(map) && levelThreeCode == 0; ++code) {
+    if (code >= kXkbKeycodeOffset && selectsLevelThree(code)) levelThreeCode = code;
+  }
+  xkb_mod_mask_t levelThree = 0;
+  if (levelThreeCode != 0) {
+    levelThree = heldModifier(map, levelThreeCode);
+    levelThreeKey_ = static_cast<uint16_t>(levelThreeCode - kXkbKeycodeOffset);
   }
 
   // Each keysym on the key and level that need the fewest modifiers, the lowest code
@@ -85,7 +109,9 @@ bool LayoutKeys::load(const std::string &keymap, uint32_t group) {
         // Only what this desktop holds for a level: Shift and the third-level key.
         if ((masks[m] & ~(shift | levelThree)) != 0) continue;
         if ((masks[m] & levelThree) != 0 && levelThreeKey_ == 0) continue;
-        int bits = std::popcount(masks[m]);
+        // A key that a PC keyboard has before one that only the keymap has (it names
+        // more keys than any keyboard: an extra key for the euro sign, say).
+        int bits = std::popcount(masks[m]) + (onKeyboard(code) ? 0 : kOffKeyboard);
         auto known = cost.find(syms[0]);
         if (known != cost.end() && known->second <= bits) continue;
         cost[syms[0]] = bits;

@@ -1,0 +1,149 @@
+// kwin_wayland started headless (--virtual) with nothing of a session but its own
+// folders. The installed binary carries a file capability that a container may refuse
+// to exec, so a plain copy of it in the build folder is what runs.
+#include "kwin.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../process/server.h"
+
+namespace kdetest {
+
+namespace {
+
+constexpr auto kStartLimit = std::chrono::seconds(20);
+constexpr auto kStopLimit = std::chrono::seconds(10);
+
+// A plain copy of kwin_wayland, made once per build folder.
+std::string kwinCopy(std::string &failure) {
+  std::string installed = "/usr/bin/kwin_wayland";
+  std::error_code error;
+  if (!std::filesystem::exists(installed, error)) {
+    failure = "kwin_wayland is not installed (make test installs kwin-wayland)";
+    return "";
+  }
+  std::filesystem::path copy = std::filesystem::path(INPUTSYNTH_KDE_RUNTIME_ROOT) / "kwin_wayland";
+  std::filesystem::create_directories(copy.parent_path(), error);
+  if (!std::filesystem::exists(copy, error) ||
+      std::filesystem::last_write_time(copy, error) <
+          std::filesystem::last_write_time(installed, error)) {
+    std::filesystem::path partial = copy.string() + ".partial-" + std::to_string(getpid());
+    std::filesystem::copy_file(installed, partial,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) std::filesystem::rename(partial, copy, error);
+    if (error) {
+      failure = "cannot copy kwin_wayland into " + copy.parent_path().string();
+      return "";
+    }
+  }
+  return copy.string();
+}
+
+void write(const std::filesystem::path &path, const std::string &text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+}  // namespace
+
+Kwin::Kwin(const KwinSetup &setup) {
+  std::string program = kwinCopy(failure_);
+  if (program.empty()) return;
+  folder_ = testproc::freshFolder(INPUTSYNTH_KDE_RUNTIME_ROOT, "kwin", failure_);
+  if (folder_.empty()) return;
+  std::filesystem::path home = folder_ + "/home";
+  std::filesystem::path config = home / ".config";
+  std::filesystem::path data = home / ".local/share";
+  runtimeDir_ = folder_ + "/runtime";
+  std::filesystem::create_directories(runtimeDir_);
+  chmod(runtimeDir_.c_str(), 0700);
+  // The screen edge's action at the top left corner pushes the pointer back from it;
+  // KWin takes a click with Meta held for itself, to move or resize the window.
+  write(config / "kwinrc",
+        "[Effect-windowview]\nBorderActivateAll=9\n[MouseBindings]\nCommandAll1=Nothing\n"
+        "CommandAll2=Nothing\nCommandAll3=Nothing\nCommandAllWheel=Nothing\n");
+  write(config / "kxkbrc", "[Layout]\nLayoutList=" + setup.layouts + "\nUse=true\n");
+  std::vector<std::string> granted = setup.granted;
+  if (granted.empty()) granted.push_back(std::filesystem::canonical(INPUTSYNTH_PATH).string());
+  for (size_t i = 0; i < granted.size(); ++i) {
+    write(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
+          "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + granted[i] +
+              "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n");
+  }
+  socket_ = "kwin-test";
+  std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + home.string(),
+                               "XDG_CONFIG_HOME=" + config.string(),
+                               "XDG_DATA_HOME=" + data.string(), "PATH=/usr/bin:/bin"};
+  std::vector<std::string> argv{program,
+                                "--virtual",
+                                "--width",
+                                std::to_string(kWidth),
+                                "--height",
+                                std::to_string(kHeight),
+                                "--output-count",
+                                std::to_string(setup.outputs),
+                                "--socket",
+                                socket_};
+  pid_ = testproc::spawnLogged(argv, env, folder_ + "/kwin.log");
+  if (pid_ <= 0) {
+    failure_ = "kwin_wayland could not be started";
+    pid_ = -1;
+    return;
+  }
+  auto limit = std::chrono::steady_clock::now() + kStartLimit;
+  std::string socketPath = runtimeDir_ + "/" + socket_;
+  while (std::chrono::steady_clock::now() < limit) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      failure_ = "kwin_wayland ended at its start (see " + folder_ + "/kwin.log)";
+      return;
+    }
+    struct stat info {};
+    if (stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stop();
+  failure_ = "kwin_wayland served no socket within 20 s (see " + folder_ + "/kwin.log)";
+}
+
+Kwin::~Kwin() { stop(); }
+
+std::vector<std::string> Kwin::clientEnvironment() const {
+  return {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socket_,
+          "HOME=" + folder_ + "/home", "PATH=/usr/bin:/bin"};
+}
+
+void Kwin::enterSession() const {
+  setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void Kwin::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  auto limit = std::chrono::steady_clock::now() + kStopLimit;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (std::chrono::steady_clock::now() > limit) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  pid_ = -1;
+}
+
+}  // namespace kdetest

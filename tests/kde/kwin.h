@@ -1,0 +1,46 @@
+// A private headless KWin for the tests: its own runtime, home and configuration
+// folders under the build folder, its fake input granted to inputsynth by a desktop
+// file there, stopped by its pid.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kdetest {
+
+struct KwinSetup {
+  int outputs = 2;                 // side by side, each kWidth x kHeight
+  std::string layouts = "us";      // kxkbrc's LayoutList
+  // The programs that the desktop file names (by absolute path); inputsynth's own
+  // build when empty.
+  std::vector<std::string> granted;
+};
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+
+class Kwin {
+ public:
+  explicit Kwin(const KwinSetup &setup = {});
+  ~Kwin();
+  Kwin(const Kwin &) = delete;
+  Kwin &operator=(const Kwin &) = delete;
+
+  bool running() const { return pid_ > 0; }
+  // Why it is not running, for a test that must skip.
+  const std::string &failure() const { return failure_; }
+  const std::string &runtimeDir() const { return runtimeDir_; }
+  const std::string &socket() const { return socket_; }
+  const std::string &folder() const { return folder_; }
+  // The environment of a client of this KWin: its runtime folder and socket, no X.
+  std::vector<std::string> clientEnvironment() const;
+  // This process's environment as a client of it (for inputsynth and the observer).
+  void enterSession() const;
+  void stop();
+
+ private:
+  int pid_ = -1;
+  std::string folder_, runtimeDir_, socket_, failure_;
+};
+
+}  // namespace kdetest
