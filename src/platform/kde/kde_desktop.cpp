@@ -97,7 +97,7 @@ struct KdeDesktop::Compositor {
   zxdg_output_manager_v1 *outputManager = nullptr;
   org_kde_kwin_fake_input *fakeInput = nullptr;
   org_kde_kwin_keystate *keystate = nullptr;
-  bool kwin = false;  // a global of KWin's own was offered
+  bool kwin = false;  // a global that only KWin offers was there
   bool lost = false;  // the connection broke: nothing is sent on it again
   Outputs outputs;
   std::vector<CGRect> displays;
@@ -290,7 +290,9 @@ void global(void *data, wl_registry *registry, uint32_t name, const char *interf
     return wl_registry_bind(registry, name, wanted, std::min(version, highest));
   };
   std::string_view named(interface);
-  if (named.starts_with("org_kde_kwin_") || named.starts_with("org_kde_plasma_")) {
+  // KWin's own outputs, which KDE's display settings read: wlroots compositors offer
+  // some protocols of KDE's too (server decorations, idle), but not these.
+  if (named == "kde_output_device_v2" || named == "org_kde_kwin_outputdevice") {
     compositor.kwin = true;
   }
   if (named == wl_seat_interface.name && compositor.seat == nullptr) {
