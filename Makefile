@@ -196,6 +196,20 @@ ifneq ($(UNAME),Darwin)
 DESKTOP_PACKAGES += $(GNOME_PACKAGES)
 endif
 
+# The KDE desktop (docs/kde.md): the client libraries and the Plasma protocol
+# descriptions, and the headless KWin of its tests; without them the rest builds and
+# the KDE tests are left out (or skip, saying why).
+KDE_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols \
+  plasma-wayland-protocols kwin-wayland
+ifneq ($(UNAME),Darwin)
+DESKTOP_PACKAGES += $(KDE_PACKAGES)
+endif
+
+# Only the KDE suite (test-main runs it too).
+.PHONY: test-kde
+test-kde: build-tests
+	cd "$(BUILD)" && ctest --output-on-failure -j 4 -L kde
+
 # Only the GNOME suite (test-main runs it too).
 .PHONY: test-gnome
 test-gnome: build-tests
