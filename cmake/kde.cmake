@@ -69,4 +69,4 @@ target_link_libraries(inputsynth_kde PUBLIC inputsynth_lib kde_protocols)
 # The desktop file through which KWin grants its fake input to the installed program.
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/kde-desktop-file.cmake")
 
-string(APPEND INPUTSYNTH_MAN_DESKTOPS ".IP \\(bu 2\nKWin, KDE Plasma's compositor, when it is the Wayland compositor named by\n.BR WAYLAND_DISPLAY ,\nthrough its fake-input protocol, which KWin offers only to a program named by\nthe\n.B Exec=\nline of a desktop file with\n.B X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\nin an applications folder (see FILES);\n")
+string(APPEND INPUTSYNTH_MAN_DESKTOPS ".IP \\(bu 2\nKWin, KDE Plasma's compositor, when it is the Wayland compositor named by\n.BR WAYLAND_DISPLAY ,\nthrough its fake-input protocol, which KWin offers only to a program named by\nthe\n.B Exec=\nline of a desktop file with\n.B X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\nin an applications folder such as\n.I ~/.local/share/applications\n(make install installs one for the installed program);\n")
