@@ -206,8 +206,9 @@ struct KdeDesktop::Compositor {
   void pressKey(uint16_t code, bool down) {
     sendKey(code, down);
     auto at = std::find(keysHeld.begin(), keysHeld.end(), code);
-    if (!down && at != keysHeld.end()) keysHeld.erase(at);
-    if (down && at == keysHeld.end()) {
+    if (!down) {
+      if (at != keysHeld.end()) keysHeld.erase(at);
+    } else if (at == keysHeld.end()) {
       keysHeld.push_back(code);
       if (code == KEY_CAPSLOCK && keystate == nullptr) capsLocked = !capsLocked;
     }
@@ -216,8 +217,11 @@ struct KdeDesktop::Compositor {
   void pressButton(uint16_t code, bool down) {
     org_kde_kwin_fake_input_button(fakeInput, code, down ? kPressed : kReleased);
     auto at = std::find(buttonsHeld.begin(), buttonsHeld.end(), code);
-    if (!down && at != buttonsHeld.end()) buttonsHeld.erase(at);
-    if (down && at == buttonsHeld.end()) buttonsHeld.push_back(code);
+    if (!down) {
+      if (at != buttonsHeld.end()) buttonsHeld.erase(at);
+    } else if (at == buttonsHeld.end()) {
+      buttonsHeld.push_back(code);
+    }
   }
 
   void tapCapsLock() {
@@ -438,8 +442,8 @@ void KdeDesktop::text(std::u16string_view units) {
   compositor.followLayout();
   std::vector<LevelKey> keys;
   for (char32_t codePoint : decodeUtf16(compositor.pendingHigh, units)) {
-    if (auto key = compositor.layout.find(codePoint)) {
-      keys.push_back(*key);
+    if (auto levelKey = compositor.layout.find(codePoint)) {
+      keys.push_back(*levelKey);
     } else if (keysymFor(codePoint) != 0) {
       char named[16];
       std::snprintf(named, sizeof named, "U+%04X", static_cast<unsigned>(codePoint));
