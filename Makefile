@@ -241,6 +241,16 @@ bench-gnome: build
 	  "$(BUILD)/bench/gnome-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/gnome.md"; \
 	else echo "bench-gnome: this build has no GNOME desktop"; fi
 
+# The KDE rows (docs/kde.md): actions per second into a headless KWin and characters
+# per second typed into GTK3 and Qt5 text widgets there; part of `make bench`.
+.PHONY: bench-kde
+bench: bench-kde
+bench-kde: build
+	@mkdir -p "$(BENCH_RESULTS)"
+	@if [ -x "$(BUILD)/bench/kde/kde-bench" ]; then \
+	  "$(BUILD)/bench/kde/kde-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/kde.md"; \
+	else echo "bench-kde: this build has no KDE desktop"; fi
+
 # SIGTERM to exit after long text, on the simulator, X11 and Wayland (docs/protocol.md,
 # release guarantees); part of `make bench`.
 .PHONY: bench-stop

@@ -73,7 +73,9 @@ Kwin::Kwin(const KwinSetup &setup) {
         "CommandAll2=Nothing\nCommandAll3=Nothing\nCommandAllWheel=Nothing\n");
   write(config / "kxkbrc", "[Layout]\nLayoutList=" + setup.layouts + "\nUse=true\n");
   std::vector<std::string> granted = setup.granted;
-  if (granted.empty()) granted.push_back(std::filesystem::canonical(INPUTSYNTH_PATH).string());
+  if (granted.empty()) granted.push_back(INPUTSYNTH_PATH);
+  // KWin compares the absolute path of the program, symlinks resolved.
+  for (std::string &path : granted) path = std::filesystem::weakly_canonical(path).string();
   for (size_t i = 0; i < granted.size(); ++i) {
     write(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
           "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + granted[i] +
@@ -86,9 +88,9 @@ Kwin::Kwin(const KwinSetup &setup) {
   std::vector<std::string> argv{program,
                                 "--virtual",
                                 "--width",
-                                std::to_string(kWidth),
+                                std::to_string(setup.width),
                                 "--height",
-                                std::to_string(kHeight),
+                                std::to_string(setup.height),
                                 "--output-count",
                                 std::to_string(setup.outputs),
                                 "--socket",

@@ -8,16 +8,17 @@
 
 namespace kdetest {
 
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+
 struct KwinSetup {
-  int outputs = 2;                 // side by side, each kWidth x kHeight
-  std::string layouts = "us";      // kxkbrc's LayoutList
+  int outputs = 2;             // side by side, each width x height
+  std::string layouts = "us";  // kxkbrc's LayoutList
   // The programs that the desktop file names (by absolute path); inputsynth's own
   // build when empty.
   std::vector<std::string> granted;
+  int width = kWidth, height = kHeight;
 };
-
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
 
 class Kwin {
  public:
