@@ -65,12 +65,14 @@ void row(const char *what, size_t count, const std::vector<double> &times) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: kde-bench INPUTSYNTH WORK_DIR [CHARACTERS]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: kde-bench INPUTSYNTH WORK_DIR [CHARACTERS [gtk|qt]]\n");
     return 2;
   }
   std::string inputsynth = argv[1], work = argv[2];
-  size_t wanted = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 2000;
+  size_t wanted = argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 2000;
+  // One toolkit alone, for a long measurement.
+  std::string only = argc == 5 ? argv[4] : "";
   kdetest::Kwin kwin(kdetest::KwinSetup{1, "us", {inputsynth}, kWidth, kHeight});
   if (!kwin.running()) {
     std::printf("KDE rows not measured: %s\n", kwin.failure().c_str());
@@ -94,12 +96,16 @@ int main(int argc, char **argv) {
   text.resize(wanted);
   std::vector<double> gtk, qt;
   for (int round = 0; round < kRounds; ++round) {
-    double seconds = typeInto(kwin, inputsynth, "gtk", text);
-    std::fprintf(stderr, "GTK round %d: %.3f s\n", round + 1, seconds);
-    if (seconds > 0) gtk.push_back(seconds);
-    seconds = typeInto(kwin, inputsynth, "qt", text);
-    std::fprintf(stderr, "Qt round %d: %.3f s\n", round + 1, seconds);
-    if (seconds > 0) qt.push_back(seconds);
+    if (only != "qt") {
+      double seconds = typeInto(kwin, inputsynth, "gtk", text);
+      std::fprintf(stderr, "GTK round %d: %.3f s\n", round + 1, seconds);
+      if (seconds > 0) gtk.push_back(seconds);
+    }
+    if (only != "gtk") {
+      double seconds = typeInto(kwin, inputsynth, "qt", text);
+      std::fprintf(stderr, "Qt round %d: %.3f s\n", round + 1, seconds);
+      if (seconds > 0) qt.push_back(seconds);
+    }
   }
 
   std::printf("| KDE figure (headless KWin 5.27, one output %d x %d) | ours |\n|---|---:|\n",

@@ -116,6 +116,30 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Qt5German", "qt", "de", {R"({"t":"txt","s":"Zy@€äß\\ Ö"})"}, "Zy@€äß\\ Ö"}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// A switch to another layout of the keymap, which KWin tells on its bus only: the text
+// after it is typed by the keys of the new layout.
+TEST(KdeLayouts, TextFollowsASwitchOfLayout) {
+  START_KWIN(kwin, KwinSetup{1, "us,de", {}, kWidth, kHeight, true});
+  TextClient client(kwin, "gtk");
+  ASSERT_TRUE(client.ready());
+  testproc::Process typist({INPUTSYNTH_PATH, "--log"});
+  bool ok = false;
+  ASSERT_EQ(typist.readLine(10, ok), R"({"t":"ready","accessibility":true})");
+  auto type = [&](const std::string &text) {
+    typist.write(lines({R"({"t":"txt","s":")" + text + R"("})", R"({"t":"chk"})"}));
+    typist.readLine(10, ok);
+  };
+  type("zy@");
+  ASSERT_EQ(client.textOnce("zy@", 5), "zy@");
+  ASSERT_TRUE(kwin.switchLayout(1));
+  type("zy@");
+  EXPECT_EQ(client.textOnce("zy@zy@", 5), "zy@zy@");
+  ASSERT_TRUE(kwin.switchLayout(0));
+  type("zy");
+  EXPECT_EQ(client.textOnce("zy@zy@zy", 5), "zy@zy@zy");
+  EXPECT_EQ(typist.finish().err, "");
+}
+
 // KWin 5.27 keeps pressed what a client held when it went: a killed run's Shift is let
 // go by the next run, so its keys type plain again.
 TEST(KdeRelease, WhatAKilledRunHeldIsReleasedByTheNext) {

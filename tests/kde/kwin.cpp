@@ -81,10 +81,12 @@ Kwin::Kwin(const KwinSetup &setup) {
           "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + granted[i] +
               "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n");
   }
+  if (setup.bus && !startBus()) return;
   socket_ = "kwin-test";
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + home.string(),
                                "XDG_CONFIG_HOME=" + config.string(),
                                "XDG_DATA_HOME=" + data.string(), "PATH=/usr/bin:/bin"};
+  if (!busAddress_.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
   std::vector<std::string> argv{program,
                                 "--virtual",
                                 "--width",
@@ -118,6 +120,35 @@ Kwin::Kwin(const KwinSetup &setup) {
   failure_ = "kwin_wayland served no socket within 20 s (see " + folder_ + "/kwin.log)";
 }
 
+// dbus-daemon on a socket in the runtime folder, stopped by its pid.
+bool Kwin::startBus() {
+  std::string socket = runtimeDir_ + "/bus";
+  busAddress_ = "unix:path=" + socket;
+  busPid_ = testproc::spawnLogged(
+      {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress_},
+      {"PATH=/usr/bin:/bin"}, folder_ + "/dbus.log");
+  auto limit = std::chrono::steady_clock::now() + kStartLimit;
+  while (busPid_ > 0 && std::chrono::steady_clock::now() < limit) {
+    struct stat info {};
+    if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  failure_ = "dbus-daemon served no bus (see " + folder_ + "/dbus.log)";
+  return false;
+}
+
+bool Kwin::switchLayout(unsigned index) const {
+  if (busAddress_.empty()) return false;
+  std::string reply = folder_ + "/set-layout.txt";
+  pid_t pid = testproc::spawnLogged(
+      {"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.kde.keyboard", "/Layouts",
+       "org.kde.KeyboardLayouts.setLayout", "uint32:" + std::to_string(index)},
+      {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, reply);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 Kwin::~Kwin() { stop(); }
 
 std::vector<std::string> Kwin::clientEnvironment() const {
@@ -129,23 +160,40 @@ void Kwin::enterSession() const {
   setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
   setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
   unsetenv("DISPLAY");
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (busAddress_.empty()) {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  } else {
+    setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
+  }
 }
 
-void Kwin::stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+namespace {
+void end(int &pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
   auto limit = std::chrono::steady_clock::now() + kStopLimit;
   int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+  while (waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > limit) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  pid_ = -1;
+  pid = -1;
+}
+}  // namespace
+
+void Kwin::stop() {
+  bool started = pid_ > 0;
+  end(pid_);
+  end(busPid_);
+  // Its folders go with it, once it ran: one that could not start keeps its log.
+  if (started && failure_.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+  }
 }
 
 }  // namespace kdetest

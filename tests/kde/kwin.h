@@ -18,6 +18,8 @@ struct KwinSetup {
   // build when empty.
   std::vector<std::string> granted;
   int width = kWidth, height = kHeight;
+  // A session bus of its own, where KWin offers its keyboard service.
+  bool bus = false;
 };
 
 class Kwin {
@@ -37,10 +39,17 @@ class Kwin {
   std::vector<std::string> clientEnvironment() const;
   // This process's environment as a client of it (for inputsynth and the observer).
   void enterSession() const;
+  // Switches to the layout of that index of its list, through its keyboard service on
+  // its own bus; false when it did not.
+  bool switchLayout(unsigned index) const;
   void stop();
 
  private:
+  bool startBus();
+
   int pid_ = -1;
+  int busPid_ = -1;
+  std::string busAddress_;
   std::string folder_, runtimeDir_, socket_, failure_;
 };
 

@@ -84,6 +84,12 @@ TEST(LayoutKeys, TheLayoutInUseOfSeveral) {
   auto z = keys.find(U'z');
   ASSERT_TRUE(z.has_value());
   EXPECT_EQ(z->evdev, KEY_Y);
+  // AltGr selects the third level in that layout, not in the first.
+  auto at = keys.find(U'@');
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(at->evdev, KEY_Q);
+  EXPECT_TRUE(at->levelThree);
+  EXPECT_EQ(keys.levelThreeKey(), KEY_RIGHTALT);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/desktop/seat_keymap.h"
 #include "platform/desktop/typed_text.h"
 #include "platform/desktop/wheel.h"
+#include "platform/kde/layout_index.h"
 #include "platform/kde/layout_keys.h"
 #include "platform/kde/outputs.h"
 #include "platform/stopping.h"
@@ -51,6 +52,11 @@ constexpr double kInsideEdge = 1.0 / 256;
 // a client whose socket is full (docs/kde.md: what was measured).
 constexpr size_t kPieceCharacters = 20;
 constexpr auto kPiecePeriod = std::chrono::milliseconds(80);
+// A GTK3 client takes longer over each key the longer its paragraph: at 250
+// characters a second one was dropped 3,100 characters into a paragraph on 1920 x
+// 1080. So the period grows by itself every this many characters since the last line
+// break that this process typed.
+constexpr size_t kParagraphStep = 3000;
 
 // What the fake input's button and key requests take for a state.
 constexpr uint32_t kReleased = 0;
@@ -104,7 +110,10 @@ struct KdeDesktop::Compositor {
   bool displaysKnown = false;
 
   SeatKeymap keymap;
-  uint64_t keymapLoaded = 0;  // the keymap that `layout` was made from
+  LayoutIndex layoutIndex;
+  // The keymap and the layout of it that `layout` was made from.
+  uint64_t keymapLoaded = 0;
+  uint32_t groupLoaded = 0;
   LayoutKeys layout;
   // As KWin's key state says, whoever locked it; by our own presses where KWin does
   // not tell us (a desktop file that grants only the fake input).
@@ -120,6 +129,8 @@ struct KdeDesktop::Compositor {
   char16_t pendingHigh = 0;
   // When the last piece of text went: a text that follows soon after is paced too.
   std::chrono::steady_clock::time_point lastPiece{};
+  // The characters typed since the last line break, as far as this process knows.
+  size_t paragraph = 0;
 
   bool live() const { return display != nullptr && !lost; }
   bool usable() const { return live() && fakeInput != nullptr; }
@@ -229,12 +240,15 @@ struct KdeDesktop::Compositor {
     sendKey(KEY_CAPSLOCK, false);
   }
 
-  // The layout's keys, made anew when KWin gave a new keymap.
+  // The keys of the layout in use, made anew when KWin gave a new keymap or switched
+  // to another layout of it.
   void followLayout() {
-    if (keymapLoaded == keymap.changes && keymapLoaded != 0) return;
+    uint32_t group = layoutIndex.current();
+    if (keymapLoaded == keymap.changes && keymapLoaded != 0 && groupLoaded == group) return;
     keymapLoaded = keymap.changes;
+    groupLoaded = group;
     if (keymap.text.empty()) diagnostics::noteDesktop("KWin gave no keymap: XKB's defaults");
-    layout.load(keymap.text, 0);
+    layout.load(keymap.text, group);
   }
 
   // A piece of text typed: each character by its key, with Shift and the third-level
@@ -458,13 +472,17 @@ void KdeDesktop::text(std::u16string_view units) {
   for (size_t at = 0; at < keys.size() && !platform::stopping; at += kPieceCharacters) {
     // The piece before must have been handled, and KWin given time to serve its
     // clients, before the next comes.
-    auto due = compositor.lastPiece + kPiecePeriod;
+    auto due = compositor.lastPiece +
+               kPiecePeriod * (1 + static_cast<int64_t>(compositor.paragraph / kParagraphStep));
     if (std::chrono::steady_clock::now() < due) {
       compositor.roundTrip();
       if (!platform::waitUnlessStopping(due) || !compositor.usable()) break;
     }
     compositor.lastPiece = std::chrono::steady_clock::now();
     size_t end = std::min(keys.size(), at + kPieceCharacters);
+    for (size_t k = at; k < end; ++k) {
+      compositor.paragraph = keys[k].evdev == KEY_ENTER ? 0 : compositor.paragraph + 1;
+    }
     compositor.typePiece(std::vector<LevelKey>(keys.begin() + static_cast<ptrdiff_t>(at),
                                                keys.begin() + static_cast<ptrdiff_t>(end)));
   }

@@ -40,10 +40,12 @@ struct Keymap {
   }
 };
 
-// The modifier that a key sets while it is held in a fresh state, 0 for none.
-xkb_mod_mask_t heldModifier(xkb_keymap *keymap, xkb_keycode_t code) {
+// The modifier that a key sets while it is held in layout `group`, nothing else held;
+// 0 for none.
+xkb_mod_mask_t heldModifier(xkb_keymap *keymap, xkb_keycode_t code, xkb_layout_index_t group) {
   xkb_state *state = xkb_state_new(keymap);
   if (state == nullptr) return 0;
+  xkb_state_update_mask(state, 0, 0, 0, 0, 0, group);
   xkb_state_update_key(state, code, XKB_KEY_DOWN);
   xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
   xkb_state_unref(state);
@@ -77,7 +79,7 @@ bool LayoutKeys::load(const std::string &keymap, uint32_t group) {
   auto selectsLevelThree = [&](xkb_keycode_t code) {
     const xkb_keysym_t *syms = nullptr;
     return xkb_keymap_key_get_syms_by_level(map, code, group, 0, &syms) == 1 &&
-           syms[0] == XKB_KEY_ISO_Level3_Shift && heldModifier(map, code) != 0;
+           syms[0] == XKB_KEY_ISO_Level3_Shift && heldModifier(map, code, group) != 0;
   };
   xkb_keycode_t levelThreeCode = 0;
   if (selectsLevelThree(KEY_RIGHTALT + kXkbKeycodeOffset)) {
@@ -89,7 +91,7 @@ bool LayoutKeys::load(const std::string &keymap, uint32_t group) {
   }
   xkb_mod_mask_t levelThree = 0;
   if (levelThreeCode != 0) {
-    levelThree = heldModifier(map, levelThreeCode);
+    levelThree = heldModifier(map, levelThreeCode, group);
     levelThreeKey_ = static_cast<uint16_t>(levelThreeCode - kXkbKeycodeOffset);
   }
 
