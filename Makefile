@@ -196,11 +196,12 @@ ifneq ($(UNAME),Darwin)
 DESKTOP_PACKAGES += $(GNOME_PACKAGES)
 endif
 
-# The KDE desktop (docs/kde.md): the client libraries and the Plasma protocol
-# descriptions, and the headless KWin of its tests; without them the rest builds and
-# the KDE tests are left out (or skip, saying why).
-KDE_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols \
-  plasma-wayland-protocols kwin-wayland
+# The KDE desktop (docs/kde.md): the client libraries, sd-bus of libsystemd and the
+# Plasma protocol descriptions, and the headless KWin of its tests with its own
+# dbus-daemon; without them the rest builds and the KDE tests are left out (or skip,
+# saying why).
+KDE_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols libsystemd-dev \
+  plasma-wayland-protocols kwin-wayland dbus
 ifneq ($(UNAME),Darwin)
 DESKTOP_PACKAGES += $(KDE_PACKAGES)
 endif

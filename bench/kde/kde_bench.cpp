@@ -117,8 +117,8 @@ int main(int argc, char **argv) {
   } else {
     std::printf("| actions/s into KWin | not measured: inputsynth failed |\n");
   }
-  row("characters/s typed into a GTK3 text widget, exact", wanted, gtk);
-  row("characters/s typed into a Qt5 text widget, exact", wanted, qt);
+  if (only != "qt") row("characters/s typed into a GTK3 text widget, exact", wanted, gtk);
+  if (only != "gtk") row("characters/s typed into a Qt5 text widget, exact", wanted, qt);
   std::printf(
       "\nMedians of %d rounds; text timed from its line written to the widget holding "
       "all of it.\n",

@@ -51,7 +51,7 @@ TEST(KdeChoice, TheDesktopFileGrantsTheFakeInputToTheProgramItNames) {
                          "{\"t\":\"status\",\"accessibility\":false}\n");
   // The line says what grants it: the file, its folder and the program's own path.
   for (const std::string &said :
-       {std::string("Exec=") + copy, std::string("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate"),
+       {"Exec=\"" + copy + "\"", std::string("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate"),
         std::string("~/.local/share/applications")}) {
     EXPECT_NE(refused.err.find(said), std::string::npos) << said << " in " << refused.err;
   }
@@ -67,6 +67,24 @@ TEST(KdeChoice, WithoutTheDesktopFileTheProgramIsRefused) {
   START_KWIN(kwin, KwinSetup{2, "us", {"/nowhere/else"}});
   testproc::Outcome refused = testproc::run({INPUTSYNTH_PATH}, "");
   EXPECT_EQ(refused.out, "{\"t\":\"ready\",\"accessibility\":false}\n");
+}
+
+// What `make install` puts in a prefix grants the installed program: its desktop file
+// names it, quoted for the blank, quote and `$` of the prefix.
+TEST(KdeChoice, TheInstalledDesktopFileGrantsTheInstalledProgram) {
+  std::string prefix = std::string(INPUTSYNTH_KDE_RUNTIME_ROOT) + "/install it's $HOME";
+  std::error_code error;
+  std::filesystem::remove_all(prefix, error);
+  testproc::Outcome installed =
+      testproc::run({"/usr/bin/env", "cmake", "--install", INPUTSYNTH_BUILD_DIR, "--prefix", prefix},
+                    "");
+  ASSERT_TRUE(installed.exited && installed.status == 0) << installed.out << installed.err;
+  START_KWIN(kwin, KwinSetup{1, "us", {"/nowhere/else"}, kWidth, kHeight, false, prefix + "/share"});
+  testproc::Outcome granted = testproc::run({prefix + "/bin/inputsynth"}, "");
+  EXPECT_EQ(granted.out, "{\"t\":\"ready\",\"accessibility\":true}\n");
+  testproc::Outcome build = testproc::run({INPUTSYNTH_PATH}, "");
+  EXPECT_EQ(build.out, "{\"t\":\"ready\",\"accessibility\":false}\n");
+  std::filesystem::remove_all(prefix, error);
 }
 
 struct TextCase {

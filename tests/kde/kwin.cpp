@@ -48,6 +48,22 @@ std::string kwinCopy(std::string &failure) {
   return copy.string();
 }
 
+// A program's path as KWin reads Exec= (Qt's splitting of a command): in double
+// quotes, a quote written as three, a backslash doubled for the file's string.
+std::string execLine(const std::string &path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"') {
+      quoted += "\"\"\"";
+    } else if (c == '\\') {
+      quoted += "\\\\";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
 void write(const std::filesystem::path &path, const std::string &text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << text;
@@ -78,14 +94,15 @@ Kwin::Kwin(const KwinSetup &setup) {
   for (std::string &path : granted) path = std::filesystem::weakly_canonical(path).string();
   for (size_t i = 0; i < granted.size(); ++i) {
     write(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
-          "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + granted[i] +
+          "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + execLine(granted[i]) +
               "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n");
   }
   if (setup.bus && !startBus()) return;
   socket_ = "kwin-test";
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + home.string(),
                                "XDG_CONFIG_HOME=" + config.string(),
-                               "XDG_DATA_HOME=" + data.string(), "PATH=/usr/bin:/bin"};
+                               "XDG_DATA_HOME=" + data.string(), "XDG_DATA_DIRS=" + setup.dataDirs,
+                               "PATH=/usr/bin:/bin"};
   if (!busAddress_.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
   std::vector<std::string> argv{program,
                                 "--virtual",

@@ -20,6 +20,8 @@ struct KwinSetup {
   int width = kWidth, height = kHeight;
   // A session bus of its own, where KWin offers its keyboard service.
   bool bus = false;
+  // KWin's XDG_DATA_DIRS, where it looks for desktop files beside its own folder.
+  std::string dataDirs = "/usr/local/share:/usr/share";
 };
 
 class Kwin {

@@ -90,6 +90,22 @@ std::string ownPath() {
   return std::string(path, static_cast<size_t>(got));
 }
 
+// The path as KWin reads a desktop file's Exec= (as Qt splits a command): in double
+// quotes, a quote written as three, a backslash doubled for the file's string.
+std::string execLine(const std::string &path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"') {
+      quoted += "\"\"\"";
+    } else if (c == '\\') {
+      quoted += "\\\\";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
 void quietLog(const char *, va_list) {}
 
 }  // namespace
@@ -359,7 +375,7 @@ KdeDesktop::KdeDesktop(const char *displayName) : compositor_(std::make_unique<C
         " is granted it by a file NAME.desktop in an applications folder of XDG_DATA_HOME or "
         "XDG_DATA_DIRS (~/.local/share/applications for a user) holding the lines "
         "'[Desktop Entry]', 'Type=Application', 'Name=inputsynth', 'Exec=" +
-        path +
+        execLine(path) +
         "', 'NoDisplay=true' and "
         "'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate' (the "
         "second: the keyboard's lock state, which text needs); KWin reads it within "
