@@ -111,42 +111,41 @@ void quietLog(const char *, va_list) {}
 }  // namespace
 
 struct KdeDesktop::Compositor {
+  // The connection and KWin's globals.
   wl_display *display = nullptr;
   wl_registry *registry = nullptr;
   wl_seat *seat = nullptr;
-  uint32_t seatCapabilities = 0;
   wl_keyboard *keyboard = nullptr;
   zxdg_output_manager_v1 *outputManager = nullptr;
   org_kde_kwin_fake_input *fakeInput = nullptr;
   org_kde_kwin_keystate *keystate = nullptr;
-  bool kwin = false;  // a global that only KWin offers was there
-  bool lost = false;  // the connection broke: nothing is sent on it again
-  Outputs outputs;
-  std::vector<CGRect> displays;
-  bool displaysKnown = false;
-
-  SeatKeymap keymap;
   LayoutIndex layoutIndex;
-  // The keymap and the layout of it that `layout` was made from.
+  // The keymap that `layout` was made from (and groupLoaded, the layout of it).
   uint64_t keymapLoaded = 0;
-  uint32_t groupLoaded = 0;
-  LayoutKeys layout;
-  // As KWin's key state says, whoever locked it; by our own presses where KWin does
-  // not tell us (a desktop file that grants only the fake input).
-  bool capsLocked = false;
-
-  std::vector<uint16_t> keysHeld;     // evdev codes pressed and not released
-  std::vector<uint16_t> buttonsHeld;  // evdev buttons pressed and not released
-  // Where this process put the pointer last: KWin tells no client where it is.
-  CGPoint lastLocation{0, 0};
-  CGPoint lastPoint{NAN, NAN};
   int64_t carriedVertical = 0;
   int64_t carriedHorizontal = 0;
-  char16_t pendingHigh = 0;
   // When the last piece of text went: a text that follows soon after is paced too.
   std::chrono::steady_clock::time_point lastPiece{};
   // The characters typed since the last line break, as far as this process knows.
   size_t paragraph = 0;
+  // Where this process put the pointer last: KWin tells no client where it is.
+  CGPoint lastLocation{0, 0};
+  CGPoint lastPoint{NAN, NAN};
+  Outputs outputs;
+  std::vector<CGRect> displays;
+  std::vector<uint16_t> keysHeld;     // evdev codes pressed and not released
+  std::vector<uint16_t> buttonsHeld;  // evdev buttons pressed and not released
+  SeatKeymap keymap;
+  LayoutKeys layout;
+  uint32_t seatCapabilities = 0;
+  uint32_t groupLoaded = 0;
+  char16_t pendingHigh = 0;
+  bool kwin = false;  // a global that only KWin offers was there
+  bool lost = false;  // the connection broke: nothing is sent on it again
+  bool displaysKnown = false;
+  // As KWin's key state says, whoever locked it; by our own presses where KWin does
+  // not tell us (a desktop file that grants only the fake input).
+  bool capsLocked = false;
 
   bool live() const { return display != nullptr && !lost; }
   bool usable() const { return live() && fakeInput != nullptr; }
