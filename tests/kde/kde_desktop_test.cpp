@@ -94,14 +94,17 @@ struct TextCase {
   std::vector<std::string> commands;
   std::string expected;
   const char *logged = "";  // what --log must say of it
+  bool x11 = false;         // the client is an X client of KWin's Xwayland
 };
 
 class KdeText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(KdeText, TypesExactlyInTheClient) {
   const TextCase &c = GetParam();
-  START_KWIN(kwin, KwinSetup{2, c.layouts, {}});
-  TextClient client(kwin, c.toolkit);
+  KwinSetup setup{2, c.layouts, {}};
+  setup.xwayland = c.x11;
+  START_KWIN(kwin, setup);
+  TextClient client(kwin, c.toolkit, c.x11);
   ASSERT_TRUE(client.ready()) << c.toolkit << " text window did not get the focus";
   std::vector<std::string> commands = c.commands;
   commands.push_back(R"({"t":"chk"})");
@@ -131,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         // letters; ^ is a dead key there, so no key types it alone.
         TextCase{"Gtk3German", "gtk", "de", {R"({"t":"txt","s":"zy@€äß\\ Ö^"})"}, "zy@€äß\\ Ö",
                  "no key of KWin's layout types U+005E: not typed"},
-        TextCase{"Qt5German", "qt", "de", {R"({"t":"txt","s":"Zy@€äß\\ Ö"})"}, "Zy@€äß\\ Ö"}),
+        TextCase{"Qt5German", "qt", "de", {R"({"t":"txt","s":"Zy@€äß\\ Ö"})"}, "Zy@€äß\\ Ö"},
+        // X clients read the fake input through KWin's Xwayland, with its keymap.
+        TextCase{"Gtk3OnXwaylandGerman", "gtk", "de", {R"({"t":"txt","s":"zy@€äß\\ Ö"})"},
+                 "zy@€äß\\ Ö", "", true},
+        TextCase{"Qt5OnXwaylandHeldShiftAndCapsLock", "qt", "us", kHeldAndLocked,
+                 "Hello, World! ~|\\ 1+2=3 {x}aa", "", true}),
     [](const auto &test) { return std::string(test.param.name); });
 
 // A switch to another layout of the keymap, which KWin tells on its bus only: the text

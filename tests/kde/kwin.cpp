@@ -114,6 +114,16 @@ Kwin::Kwin(const KwinSetup &setup) {
                                 std::to_string(setup.outputs),
                                 "--socket",
                                 socket_};
+  // KWin hands its Xwayland's display to the programs it starts: one that says it.
+  std::string displayFile = folder_ + "/x-display";
+  if (setup.xwayland) {
+    std::string script = folder_ + "/say-display";
+    write(script, "#!/bin/sh\nprintf '%s\\n' \"$DISPLAY\" > \"$KWIN_TEST_DISPLAY_FILE\"\n");
+    chmod(script.c_str(), 0700);
+    env.push_back("KWIN_TEST_DISPLAY_FILE=" + displayFile);
+    argv.push_back("--xwayland");
+    argv.push_back(script);
+  }
   pid_ = testproc::spawnLogged(argv, env, folder_ + "/kwin.log");
   if (pid_ <= 0) {
     failure_ = "kwin_wayland could not be started";
@@ -130,11 +140,18 @@ Kwin::Kwin(const KwinSetup &setup) {
       return;
     }
     struct stat info {};
-    if (stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return;
+    bool served = stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    if (served && setup.xwayland) {
+      std::ifstream said(displayFile);
+      std::getline(said, xDisplay_);
+      served = !xDisplay_.empty();
+    }
+    if (served) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  failure_ = "kwin_wayland served no socket" + std::string(setup.xwayland ? " and X display" : "") +
+             " within 20 s (see " + folder_ + "/kwin.log)";
   stop();
-  failure_ = "kwin_wayland served no socket within 20 s (see " + folder_ + "/kwin.log)";
 }
 
 // dbus-daemon on a socket in the runtime folder, stopped by its pid.

@@ -22,6 +22,8 @@ struct KwinSetup {
   bool bus = false;
   // KWin's XDG_DATA_DIRS, where it looks for desktop files beside its own folder.
   std::string dataDirs = "/usr/local/share:/usr/share";
+  // Its Xwayland, for X clients.
+  bool xwayland = false;
 };
 
 class Kwin {
@@ -37,6 +39,8 @@ class Kwin {
   const std::string &runtimeDir() const { return runtimeDir_; }
   const std::string &socket() const { return socket_; }
   const std::string &folder() const { return folder_; }
+  // The X display of its Xwayland; empty without one.
+  const std::string &xDisplay() const { return xDisplay_; }
   // The environment of a client of this KWin: its runtime folder and socket, no X.
   std::vector<std::string> clientEnvironment() const;
   // This process's environment as a client of it (for inputsynth and the observer).
@@ -52,7 +56,7 @@ class Kwin {
   int pid_ = -1;
   int busPid_ = -1;
   std::string busAddress_;
-  std::string folder_, runtimeDir_, socket_, failure_;
+  std::string folder_, runtimeDir_, socket_, failure_, xDisplay_;
 };
 
 }  // namespace kdetest

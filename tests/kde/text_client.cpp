@@ -27,11 +27,16 @@ std::string contents(const std::string &path) {
 
 }  // namespace
 
-TextClient::TextClient(const Kwin &kwin, const std::string &toolkit) {
+TextClient::TextClient(const Kwin &kwin, const std::string &toolkit, bool x11) {
   static int count = 0;
   out_ = kwin.folder() + "/" + toolkit + "-" + std::to_string(++count) + ".txt";
   std::vector<std::string> env = kwin.clientEnvironment();
-  env.push_back(toolkit == "gtk" ? "GDK_BACKEND=wayland" : "QT_QPA_PLATFORM=wayland");
+  if (!x11) {
+    env.push_back(toolkit == "gtk" ? "GDK_BACKEND=wayland" : "QT_QPA_PLATFORM=wayland");
+  } else {
+    env.push_back(toolkit == "gtk" ? "GDK_BACKEND=x11" : "QT_QPA_PLATFORM=xcb");
+    env.push_back("DISPLAY=" + kwin.xDisplay());
+  }
   pid_ = testproc::spawnLogged({"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit,
                                 "--out", out_},
                                env, out_ + ".log");

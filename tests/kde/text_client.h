@@ -10,8 +10,9 @@ namespace kdetest {
 
 class TextClient {
  public:
-  // "gtk" or "qt"; ready() once its text widget has the keyboard focus.
-  TextClient(const Kwin &kwin, const std::string &toolkit);
+  // "gtk" or "qt", a Wayland client or, with `x11`, an X client of KWin's Xwayland;
+  // ready() once its text widget has the keyboard focus.
+  TextClient(const Kwin &kwin, const std::string &toolkit, bool x11 = false);
   ~TextClient();
   TextClient(const TextClient &) = delete;
   TextClient &operator=(const TextClient &) = delete;
