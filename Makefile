@@ -218,6 +218,21 @@ ifneq ($(UNAME),Darwin)
 DESKTOP_PACKAGES += $(GNOME_PACKAGES)
 endif
 
+# The KDE desktop (docs/kde.md): the client libraries, sd-bus of libsystemd and the
+# Plasma protocol descriptions, and the headless KWin of its tests with its own
+# dbus-daemon; without them the rest builds and the KDE tests are left out (or skip,
+# saying why).
+KDE_PACKAGES := libwayland-dev libxkbcommon-dev libwayland-bin wayland-protocols libsystemd-dev \
+  plasma-wayland-protocols kwin-wayland dbus
+ifneq ($(UNAME),Darwin)
+DESKTOP_PACKAGES += $(KDE_PACKAGES)
+endif
+
+# Only the KDE suite (test-main runs it too).
+.PHONY: test-kde
+test-kde: build-tests
+	cd "$(BUILD)" && ctest --output-on-failure -j 4 -L kde
+
 # Only the GNOME suite (test-main runs it too).
 .PHONY: test-gnome
 test-gnome: build-tests
@@ -248,6 +263,16 @@ bench-gnome: build
 	@if [ -x "$(BUILD)/bench/gnome-bench" ]; then \
 	  "$(BUILD)/bench/gnome-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/gnome.md"; \
 	else echo "bench-gnome: this build has no GNOME desktop"; fi
+
+# The KDE rows (docs/kde.md): actions per second into a headless KWin and characters
+# per second typed into GTK3 and Qt5 text widgets there; part of `make bench`.
+.PHONY: bench-kde
+bench: bench-kde
+bench-kde: build
+	@mkdir -p "$(BENCH_RESULTS)"
+	@if [ -x "$(BUILD)/bench/kde/kde-bench" ]; then \
+	  "$(BUILD)/bench/kde/kde-bench" "$(BUILD)/inputsynth" "$(BENCH_RESULTS)" | tee "$(BENCH_RESULTS)/kde.md"; \
+	else echo "bench-kde: this build has no KDE desktop"; fi
 
 # SIGTERM to exit after long text, on the simulator, X11 and Wayland (docs/protocol.md,
 # release guarantees); part of `make bench`.

@@ -33,4 +33,5 @@ if(INPUTSYNTH_X11)
     X11::Xi)
   # The characters of keysyms, for text typed with the keymap's own keys.
   target_link_libraries(inputsynth_x11 PUBLIC X11::xkbcommon)
+  string(APPEND INPUTSYNTH_MAN_DESKTOPS ".IP \\(bu 2\nthe X display named by\n.BR DISPLAY ,\nthrough the XTest extension.\n")
 endif()

@@ -14,6 +14,9 @@ constexpr std::array kOptions{
     Option{"log", "",
            "a line on standard error for every line dropped,\nmember defaulted and event "
            "not created"},
+    Option{"which-desktop", "",
+           "say which desktop this program drives here, and\nexit: 0 when it takes the "
+           "events, 1 when not (why)"},
 };
 
 constexpr Program kProduct{
@@ -25,12 +28,18 @@ constexpr Program kProduct{
 
 }  // namespace
 
-void readProductCommandLine(int argc, const char *const *argv) {
-  readOrExit(argc, argv, kProduct, [](const Option &, std::string_view) {
-    channel::logging = true;  // the only option
+ProductOptions readProductCommandLine(int argc, const char *const *argv) {
+  ProductOptions options;
+  readOrExit(argc, argv, kProduct, [&options](const Option &option, std::string_view) {
+    if (option.name == "which-desktop") {
+      options.whichDesktop = true;
+    } else {
+      channel::logging = true;
+    }
     return std::string();
   });
   channel::logProgram = kProduct.name;
+  return options;
 }
 
 }  // namespace cli

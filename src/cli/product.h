@@ -3,8 +3,13 @@
 
 namespace cli {
 
+struct ProductOptions {
+  // Say which desktop is driven, and why it takes no events, instead of serving.
+  bool whichDesktop = false;
+};
+
 // Reads it before start-up: --log turns the diagnostics on; --help and --version
 // answer and exit 0; anything else ends the process with status 2.
-void readProductCommandLine(int argc, const char *const *argv);
+ProductOptions readProductCommandLine(int argc, const char *const *argv);
 
 }  // namespace cli

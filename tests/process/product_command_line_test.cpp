@@ -2,6 +2,7 @@
 // refusals before "ready". Nothing here needs a desktop: no line posts an event.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,37 @@ TEST_F(ProductCommandLine, LogNamesTheDroppedLineAndIsOffByDefault) {
   auto quiet = runProduct({}, input);
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.out, logged.out);
+}
+
+
+// --which-desktop says the program's own choice on one line and reads no input: here
+// in an environment that names no desktop, and one whose compositor is not there, in
+// the order that the program tries them.
+TEST_F(ProductCommandLine, WhichDesktopSaysTheChoiceAndWhyItTakesNoEvents) {
+  std::string empty = ::testing::TempDir() + "which-desktop-runtime";
+  std::filesystem::create_directories(empty);
+  struct Case {
+    const char *wayland;
+    std::string said;
+  };
+  const Case kCases[] = {
+      {nullptr, "x11: neither WAYLAND_DISPLAY nor DISPLAY is set\n"},
+      {"gone-0",
+       "x11: Wayland compositor 'gone-0' cannot be reached or offers no virtual pointer and "
+       "keyboard; DISPLAY is not set\n"},
+  };
+  for (const Case &c : kCases) {
+    // No desktop but what the case names: no session bus, no X display.
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u",
+                                  "DBUS_SESSION_BUS_ADDRESS", "-u", "WAYLAND_DISPLAY",
+                                  "XDG_RUNTIME_DIR=" + empty};
+    if (c.wayland != nullptr) argv.push_back(std::string("WAYLAND_DISPLAY=") + c.wayland);
+    argv.insert(argv.end(), {INPUTSYNTH_PATH, "--which-desktop"});
+    auto outcome = testproc::run(argv, "{\"t\":\"chk\"}\n");
+    EXPECT_EQ(outcome.out, c.said);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+  }
 }
 
 #endif

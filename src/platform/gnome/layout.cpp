@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/desktop/seat_keymap.h"
 #include "platform/desktop/typed_text.h"
 
 namespace platform::gnome {
@@ -51,24 +52,6 @@ void global(void *data, wl_registry *registry, uint32_t name, const char *interf
 void globalRemove(void *, wl_registry *, uint32_t) {}
 const wl_registry_listener kRegistryListener{global, globalRemove};
 
-void keymap(void *data, wl_keyboard *, uint32_t format, int32_t fd, uint32_t size) {
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-    void *text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      static_cast<Seat *>(data)->keymap.assign(static_cast<const char *>(text),
-                                               strnlen(static_cast<const char *>(text), size));
-      munmap(text, size);
-    }
-  }
-  close(fd);
-}
-void enter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
-void leave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
-void key(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void modifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void repeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
-const wl_keyboard_listener kKeyboardListener{keymap, enter, leave, key, modifiers, repeatInfo};
-
 }  // namespace
 
 std::string seatKeymap() {
@@ -94,9 +77,11 @@ std::string seatKeymap() {
   }
   if (seat.seat != nullptr && (seat.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
     wl_keyboard *keyboard = wl_seat_get_keyboard(seat.seat);
-    wl_keyboard_add_listener(keyboard, &kKeyboardListener, &seat);
+    SeatKeymap keymap;
+    listenForKeymap(keyboard, keymap);
     wl_display_roundtrip(display);
     wl_keyboard_destroy(keyboard);
+    seat.keymap = keymap.text;
   }
   if (seat.seat != nullptr) wl_seat_destroy(seat.seat);
   wl_registry_destroy(registry);

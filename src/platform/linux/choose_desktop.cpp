@@ -1,17 +1,22 @@
-// The desktop choice of the Linux program: GNOME's compositor and then Wayland first,
-// as X reaches only the X clients of a Wayland session.
+// The desktop choice of the Linux program: one table of probes, tried in order. The
+// compositors come before X, which reaches only the X clients of a Wayland session.
 #include "platform/linux/choose_desktop.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "diagnostics/notes.h"
 #include "platform/desktop/desktop.h"
 
 #ifdef INPUTSYNTH_WITH_GNOME
 #include "platform/gnome/gnome_desktop.h"
+#endif
+#ifdef INPUTSYNTH_WITH_KDE
+#include "platform/kde/kde_desktop.h"
 #endif
 #ifdef INPUTSYNTH_WITH_WAYLAND
 #include "platform/wayland/wayland_desktop.h"
@@ -25,74 +30,132 @@ namespace platform {
 
 namespace {
 
-#ifdef INPUTSYNTH_WITH_GNOME
-std::unique_ptr<gnome::GnomeDesktop> gnomeDesktop;
+// What a probe found: the desktop it opened, or nothing when the environment names
+// another (with what it tried in `refused`, when it tried something).
+struct Found {
+  std::unique_ptr<Desktop> desktop;
+  std::string drives;
+  std::string refused;
+};
 
+std::string environment(const char *name) {
+  const char *value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+#ifdef INPUTSYNTH_WITH_GNOME
 // The GNOME compositor offers no wlroots protocols, but remote input on the session
 // bus; a session it would not start still serves, untrusted.
-bool chooseGnome() {
-  if (!gnome::GnomeDesktop::offered()) return false;
-  gnomeDesktop = std::make_unique<gnome::GnomeDesktop>();
-  installDesktop(gnomeDesktop.get());
-  return true;
+Found probeGnome() {
+  if (!gnome::GnomeDesktop::offered()) return {};
+  return {std::make_unique<gnome::GnomeDesktop>(),
+          "on GNOME's compositor, through its remote-desktop session",
+          "GNOME's compositor is on the session bus but started no remote-desktop session "
+          "(inputsynth --log says why)"};
+}
+#endif
+
+#ifdef INPUTSYNTH_WITH_KDE
+// KWin hides its fake input from programs it was not told of: a KWin that hides it
+// still serves, untrusted, and --log says what grants it.
+Found probeKde() {
+  std::string name = environment("WAYLAND_DISPLAY");
+  if (name.empty()) return {};
+  auto desktop = std::make_unique<kde::KdeDesktop>(nullptr);
+  if (!desktop->isKwin()) return {};
+  return {std::move(desktop), "on KWin compositor " + name + ", through its fake input",
+          "KWin compositor '" + name + "' offers its fake input only to the programs that " +
+              "a desktop file names (inputsynth --log says which file)"};
 }
 #endif
 
 #ifdef INPUTSYNTH_WITH_WAYLAND
-std::unique_ptr<wayland::WaylandDesktop> waylandDesktop;
-
-bool chooseWayland() {
-  const char *name = std::getenv("WAYLAND_DISPLAY");
-  if (name == nullptr || *name == '\0') return false;
-  waylandDesktop = std::make_unique<wayland::WaylandDesktop>(nullptr);
-  if (!waylandDesktop->usable()) {
-    diagnostics::noteDesktop("Wayland compositor '" + std::string(name) +
-                             "' cannot be reached or offers no virtual pointer and keyboard");
-    waylandDesktop.reset();
-    return false;
+Found probeWayland() {
+  std::string name = environment("WAYLAND_DISPLAY");
+  if (name.empty()) return {};
+  auto desktop = std::make_unique<wayland::WaylandDesktop>(nullptr);
+  if (!desktop->usable()) {
+    std::string why = "Wayland compositor '" + name +
+                      "' cannot be reached or offers no virtual pointer and keyboard";
+    diagnostics::noteDesktop(why);
+    return {nullptr, "", why};
   }
 #ifdef INPUTSYNTH_WITH_X11
   // The session's X clients read our keys through its Xwayland.
-  const char *xDisplay = std::getenv("DISPLAY");
-  if (xDisplay != nullptr && *xDisplay != '\0') {
+  std::string xDisplay = environment("DISPLAY");
+  if (!xDisplay.empty()) {
     auto clients = std::make_shared<x11::XClients>(xDisplay);
-    waylandDesktop->askXClients([clients](std::chrono::steady_clock::time_point limit) {
+    desktop->askXClients([clients](std::chrono::steady_clock::time_point limit) {
       return clients->focusCaughtUp(limit);
     });
   }
 #endif
-  installDesktop(waylandDesktop.get());
-  return true;
+  return {std::move(desktop), "on Wayland compositor " + name,
+          "Wayland compositor '" + name + "' went away"};
 }
 #endif
 
 #ifdef INPUTSYNTH_WITH_X11
-std::unique_ptr<x11::X11Desktop> x11Desktop;
-
 // Also without a display: the X11 desktop then takes events and drops them.
-Desktop &chooseX11() {
-  x11Desktop = std::make_unique<x11::X11Desktop>(nullptr);
-  installDesktop(x11Desktop.get());
-  return *x11Desktop;
-}
-#else
-// Without X the desktop stays the null one, which takes events and drops them.
-Desktop &chooseX11() {
-  diagnostics::noteDesktop("this build has no X11 desktop: events go nowhere");
-  return desktop();
+Found probeX11() {
+  std::string name = environment("DISPLAY");
+  std::string refused;
+  if (!name.empty()) {
+    refused = "X display '" + name + "' cannot be reached or has no XTest";
+  } else if (environment("WAYLAND_DISPLAY").empty()) {
+    refused = "neither WAYLAND_DISPLAY nor DISPLAY is set";
+  } else {
+    refused = "DISPLAY is not set";
+  }
+  return {std::make_unique<x11::X11Desktop>(nullptr), "on X display " + name, refused};
 }
 #endif
+
+struct Probe {
+  const char *name;
+  Found (*probe)();
+};
+
+// The order of the choice: the first desktop that the environment names is driven.
+constexpr Probe kProbes[] = {
+#ifdef INPUTSYNTH_WITH_GNOME
+    {"gnome", probeGnome},
+#endif
+#ifdef INPUTSYNTH_WITH_KDE
+    {"kde", probeKde},
+#endif
+#ifdef INPUTSYNTH_WITH_WAYLAND
+    {"wayland", probeWayland},
+#endif
+#ifdef INPUTSYNTH_WITH_X11
+    {"x11", probeX11},
+#endif
+};
+
+std::unique_ptr<Desktop> chosen;
 
 }  // namespace
 
-Desktop &chooseDesktop() {
-#ifdef INPUTSYNTH_WITH_GNOME
-  if (chooseGnome()) return *gnomeDesktop;
-#endif
-#ifdef INPUTSYNTH_WITH_WAYLAND
-  if (chooseWayland()) return *waylandDesktop;
-#endif
-  return chooseX11();
+Choice chooseDesktop() {
+  std::vector<std::string> tried;
+  for (const Probe &probe : kProbes) {
+    Found found = probe.probe();
+    if (found.desktop == nullptr) {
+      if (!found.refused.empty()) tried.push_back(found.refused);
+      continue;
+    }
+    // What was tried first, then why this desktop takes no events.
+    tried.push_back(found.refused);
+    std::string refused;
+    for (const std::string &why : tried) refused += (refused.empty() ? "" : "; ") + why;
+    chosen = std::move(found.desktop);
+    installDesktop(chosen.get());
+    return {*chosen, probe.name, found.drives, refused};
+  }
+  std::string refused = "this build drives no desktop here: events go nowhere";
+  for (const std::string &why : tried) refused += "; " + why;
+  diagnostics::noteDesktop(refused);
+  return {desktop(), "none", "", refused};
 }
 
 }  // namespace platform

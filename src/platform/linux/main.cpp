@@ -1,21 +1,37 @@
 // inputsynth on Linux: commands on standard input become input events on the
-// Wayland or X11 desktop that the environment names.
+// desktop that the environment names (choose_desktop.h).
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "channel/input.h"
 #include "channel/loop.h"
 #include "cli/product.h"
 #include "platform/linux/choose_desktop.h"
 
+namespace {
+
+// One line, "NAME: what it drives" or "NAME: why it takes no events", for whoever
+// starts inputsynth only here (make run); status 0 when the desktop takes events.
+int sayChoice(const platform::Choice &choice) {
+  bool takes = choice.desktop.accessibilityTrusted(false);
+  std::printf("%s: %s\n", choice.name, takes ? choice.drives.c_str() : choice.refused.c_str());
+  choice.desktop.finish();
+  return takes ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
   // Before any desktop is opened: --help and --version never touch the display.
   channel::prepareProcess();
-  cli::readProductCommandLine(argc, argv);
-  platform::Desktop &desktop = platform::chooseDesktop();
+  cli::ProductOptions options = cli::readProductCommandLine(argc, argv);
+  platform::Choice choice = platform::chooseDesktop();
+  if (options.whichDesktop) return sayChoice(choice);
   channel::startUp();
   channel::InputEnd end = channel::serve(STDIN_FILENO);
   channel::releaseAtEnd();
   // After the release: the desktop gives back what it borrowed for it.
-  desktop.finish();
+  choice.desktop.finish();
   return channel::endAs(end);
 }

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "diagnostics/notes.h"
+#include "platform/desktop/evdev_button.h"
 #include "platform/desktop/evdev_codes.h"
 #include "platform/desktop/key_positions.h"
+#include "platform/desktop/seat_keymap.h"
 #include "platform/desktop/typed_text.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/layout.h"
@@ -170,29 +172,13 @@ const wl_registry_listener kRegistryListener{global, globalRemove};
 
 // The seat's keyboard, asked once for the keymap that the user types with.
 
-void keymap(void *data, wl_keyboard *, uint32_t format, int32_t fd, uint32_t size) {
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-    void *text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      static_cast<Compositor *>(data)->seatKeymap.assign(
-          static_cast<const char *>(text), strnlen(static_cast<const char *>(text), size));
-      munmap(text, size);
-    }
-  }
-  close(fd);
-}
-void enter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
-void leave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
-void key(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void modifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void repeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
-const wl_keyboard_listener kKeyboardListener{keymap, enter, leave, key, modifiers, repeatInfo};
-
 void readSeatKeymap(Compositor &compositor) {
   if ((compositor.seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0) return;
   wl_keyboard *keyboard = wl_seat_get_keyboard(compositor.seat);
-  wl_keyboard_add_listener(keyboard, &kKeyboardListener, &compositor);
+  SeatKeymap keymap;
+  listenForKeymap(keyboard, keymap);
   roundTrip(compositor);
+  compositor.seatKeymap = keymap.text;
   if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
     wl_keyboard_release(keyboard);
   } else {
@@ -229,18 +215,6 @@ void movePointer(Compositor &compositor, CGPoint location, bool onlyIfElsewhere)
   zwlr_virtual_pointer_v1_frame(compositor.pointer);
   compositor.lastPoint = point;
   compositor.lastBox = *box;
-}
-
-uint32_t evdevButton(PointerButton button) {
-  switch (button) {
-    case PointerButton::right:
-      return BTN_RIGHT;
-    case PointerButton::middle:
-      return BTN_MIDDLE;
-    case PointerButton::left:
-      break;
-  }
-  return BTN_LEFT;
 }
 
 void scrollAxis(Compositor &compositor, uint32_t time, wl_pointer_axis axis, AxisMotion motion) {

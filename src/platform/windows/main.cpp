@@ -9,9 +9,15 @@
 int main(int argc, char **argv) {
   // Before the desktop is opened: --help and --version touch nothing.
   channel::prepareProcess();
-  cli::readProductCommandLine(argc, argv);
+  cli::ProductOptions options = cli::readProductCommandLine(argc, argv);
   static platform::windows::WindowsDesktop windows;
   platform::installDesktop(&windows);
+  if (options.whichDesktop) {
+    bool takes = windows.accessibilityTrusted(false);
+    std::printf("windows: %s\n", takes ? "on this Windows desktop"
+                                        : "injected input does not reach the input desktop now");
+    return takes ? 0 : 1;
+  }
   channel::startUp();
   channel::InputEnd end = channel::serve(_fileno(stdin));
   channel::releaseAtEnd();
