@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "kwin.h"
 #include "text_client.h"
@@ -17,9 +18,9 @@
 namespace kdetest {
 namespace {
 
-#define START_KWIN(kwin, ...)                                             \
-  Kwin kwin{__VA_ARGS__};                                                 \
-  if (!(kwin).running()) GTEST_SKIP() << "KDE tests skipped: " << (kwin).failure(); \
+#define START_KWIN(kwin, ...)                                                                \
+  Kwin kwin{__VA_ARGS__};                                                                    \
+  if (!(kwin).running()) SKIP_WITHOUT_SERVER() << "KDE tests skipped: " << (kwin).failure(); \
   (kwin).enterSession()
 
 std::string lines(const std::vector<std::string> &commands) {
@@ -41,17 +42,20 @@ TEST(KdeChoice, TheDesktopFileGrantsTheFakeInputToTheProgramItNames) {
   EXPECT_EQ(which.out, "kde: on KWin compositor kwin-test, through its fake input\n");
   EXPECT_TRUE(which.exited && which.status == 0);
   testproc::Outcome granted = testproc::run({INPUTSYNTH_PATH, "--log"}, lines({R"({"t":"chk"})"}));
-  EXPECT_EQ(granted.out,
-            "{\"t\":\"ready\",\"accessibility\":true}\n{\"t\":\"status\",\"accessibility\":true}\n");
+  EXPECT_EQ(
+      granted.out,
+      "{\"t\":\"ready\",\"accessibility\":true}\n{\"t\":\"status\",\"accessibility\":true}\n");
   EXPECT_EQ(granted.err, "");
 
   std::string copy = ungrantedCopy(kwin);
   testproc::Outcome refused = testproc::run({copy, "--log"}, lines({R"({"t":"chk"})"}));
-  EXPECT_EQ(refused.out, "{\"t\":\"ready\",\"accessibility\":false}\n"
-                         "{\"t\":\"status\",\"accessibility\":false}\n");
+  EXPECT_EQ(refused.out,
+            "{\"t\":\"ready\",\"accessibility\":false}\n"
+            "{\"t\":\"status\",\"accessibility\":false}\n");
   // The line says what grants it: the file, its folder and the program's own path.
   for (const std::string &said :
-       {"Exec=\"" + copy + "\"", std::string("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate"),
+       {"Exec=\"" + copy + "\"",
+        std::string("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate"),
         std::string("~/.local/share/applications")}) {
     EXPECT_NE(refused.err.find(said), std::string::npos) << said << " in " << refused.err;
   }
@@ -75,11 +79,11 @@ TEST(KdeChoice, TheInstalledDesktopFileGrantsTheInstalledProgram) {
   std::string prefix = std::string(INPUTSYNTH_KDE_RUNTIME_ROOT) + "/install it's $HOME";
   std::error_code error;
   std::filesystem::remove_all(prefix, error);
-  testproc::Outcome installed =
-      testproc::run({"/usr/bin/env", "cmake", "--install", INPUTSYNTH_BUILD_DIR, "--prefix", prefix},
-                    "");
+  testproc::Outcome installed = testproc::run(
+      {"/usr/bin/env", "cmake", "--install", INPUTSYNTH_BUILD_DIR, "--prefix", prefix}, "");
   ASSERT_TRUE(installed.exited && installed.status == 0) << installed.out << installed.err;
-  START_KWIN(kwin, KwinSetup{1, "us", {"/nowhere/else"}, kWidth, kHeight, false, prefix + "/share"});
+  START_KWIN(kwin,
+             KwinSetup{1, "us", {"/nowhere/else"}, kWidth, kHeight, false, prefix + "/share"});
   testproc::Outcome granted = testproc::run({prefix + "/bin/inputsynth"}, "");
   EXPECT_EQ(granted.out, "{\"t\":\"ready\",\"accessibility\":true}\n");
   testproc::Outcome build = testproc::run({INPUTSYNTH_PATH}, "");
@@ -116,10 +120,12 @@ TEST_P(KdeText, TypesExactlyInTheClient) {
 
 // Mac keys: 56 Shift, 58 Option, 57 Caps Lock, 0 the key left of S.
 const std::vector<std::string> kHeldAndLocked{
-    R"({"t":"kd","k":57})", R"({"t":"ku","k":57})", R"({"t":"kd","k":56})",
-    R"({"t":"txt","s":"Hello, World! ~|\\ 1+2=3 {x}"})", R"({"t":"kd","k":0})",
-    R"({"t":"ku","k":0})", R"({"t":"ku","k":56})", R"({"t":"kd","k":57})",
-    R"({"t":"ku","k":57})", R"({"t":"kd","k":0})", R"({"t":"ku","k":0})"};
+    R"({"t":"kd","k":57})", R"({"t":"ku","k":57})",
+    R"({"t":"kd","k":56})", R"({"t":"txt","s":"Hello, World! ~|\\ 1+2=3 {x}"})",
+    R"({"t":"kd","k":0})",  R"({"t":"ku","k":0})",
+    R"({"t":"ku","k":56})", R"({"t":"kd","k":57})",
+    R"({"t":"ku","k":57})", R"({"t":"kd","k":0})",
+    R"({"t":"ku","k":0})"};
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, KdeText,
@@ -132,12 +138,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "Hello, World! ~|\\ 1+2=3 {x}aa"},
         // The German layout's keys: Y and Z swapped, AltGr for @, € and \, its own
         // letters; ^ is a dead key there, so no key types it alone.
-        TextCase{"Gtk3German", "gtk", "de", {R"({"t":"txt","s":"zy@€äß\\ Ö^"})"}, "zy@€äß\\ Ö",
+        TextCase{"Gtk3German",
+                 "gtk",
+                 "de",
+                 {R"({"t":"txt","s":"zy@€äß\\ Ö^"})"},
+                 "zy@€äß\\ Ö",
                  "no key of KWin's layout types U+005E: not typed"},
         TextCase{"Qt5German", "qt", "de", {R"({"t":"txt","s":"Zy@€äß\\ Ö"})"}, "Zy@€äß\\ Ö"},
         // X clients read the fake input through KWin's Xwayland, with its keymap.
-        TextCase{"Gtk3OnXwaylandGerman", "gtk", "de", {R"({"t":"txt","s":"zy@€äß\\ Ö"})"},
-                 "zy@€äß\\ Ö", "", true},
+        TextCase{"Gtk3OnXwaylandGerman",
+                 "gtk",
+                 "de",
+                 {R"({"t":"txt","s":"zy@€äß\\ Ö"})"},
+                 "zy@€äß\\ Ö",
+                 "",
+                 true},
         TextCase{"Qt5OnXwaylandHeldShiftAndCapsLock", "qt", "us", kHeldAndLocked,
                  "Hello, World! ~|\\ 1+2=3 {x}aa", "", true}),
     [](const auto &test) { return std::string(test.param.name); });
@@ -177,8 +192,8 @@ TEST(KdeRelease, WhatAKilledRunHeldIsReleasedByTheNext) {
     bool ok = false;
     killed.readLine(10, ok);
     ASSERT_TRUE(ok);
-    killed.write(lines({R"({"t":"kd","k":56})", R"({"t":"kd","k":0})", R"({"t":"ku","k":0})",
-                        R"({"t":"chk"})"}));
+    killed.write(lines(
+        {R"({"t":"kd","k":56})", R"({"t":"kd","k":0})", R"({"t":"ku","k":0})", R"({"t":"chk"})"}));
     killed.readLine(10, ok);
     ASSERT_TRUE(ok);
     killed.signal(SIGKILL);
