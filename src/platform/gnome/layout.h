@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace platform::gnome {
@@ -15,6 +16,18 @@ std::string seatKeymap();
 // The keysyms of the first layout of the keymap, at the levels that Shift and the
 // third-level key reach; XKB's defaults where `keymap` is empty or does not compile.
 std::unordered_set<uint32_t> layoutKeysyms(const std::string &keymap);
+
+// A key of the first layout and the modifiers that reach the level of a keysym on it.
+struct LayoutKey {
+  uint32_t evdevCode;
+  bool shift;
+  bool levelThree;
+};
+
+// Every keysym of the first layout that Shift and the third-level key reach, on the
+// lowest key and level that types it; the third-level key itself under
+// ISO_Level3_Shift. XKB's defaults where `keymap` is empty or does not compile.
+std::unordered_map<uint32_t, LayoutKey> layoutKeys(const std::string &keymap);
 
 // The keysym of the layout that types the code point, as the layout names it (a
 // keymap names the euro sign EuroSign, not by its code point); 0 when no key of the

@@ -1,0 +1,48 @@
+// The session's input method (IBus), watched from beside it: gnome-shell hands every key
+// of a focused text field to IBus and passes it on to the client only once IBus has
+// answered, while the modifiers, clicks and scrolls reach the client at once. A key is
+// in the client's order only after IBus has taken every key sent before it.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace platform::gnome {
+
+class IbusWatch {
+ public:
+  IbusWatch() = default;
+  ~IbusWatch();
+  IbusWatch(const IbusWatch &) = delete;
+  IbusWatch &operator=(const IbusWatch &) = delete;
+
+  // Connects to the session's IBus (IBUS_ADDRESS, else the address that ibus-daemon
+  // leaves for the session's display) and watches the keys that it is asked about;
+  // false, with the reason in `why`, where there is none to watch.
+  bool open(std::string &why);
+  bool watching() const { return bus_ != nullptr; }
+  // Whether a text field has IBus's focus: its keys go through IBus.
+  bool focused();
+  // Waits until IBus has been asked about `keys` key events since the last wait and has
+  // answered every question, or until `limit` passes (keys that IBus is not asked about,
+  // as when the focus moved meanwhile). False when the limit passed.
+  bool caughtUp(uint64_t keys, std::chrono::steady_clock::duration limit);
+
+ private:
+  static int seen(sd_bus_message *m, void *self, sd_bus_error *);
+  void take(sd_bus_message *m);
+  void readArrived();
+
+  sd_bus *bus_ = nullptr;
+  bool focused_ = false;
+  uint64_t asked_ = 0;  // key events IBus was asked about since the last wait
+  // The questions not answered yet: who asked, and the question's serial.
+  std::set<std::pair<std::string, uint64_t>> open_;
+};
+
+}  // namespace platform::gnome
