@@ -159,7 +159,9 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   // only once the session's keyboard exists.
   std::string typeInto(const std::string &lines, const std::string &expected,
                        std::string &layoutText) {
-    testproc::Process inputsynth({INPUTSYNTH_PATH});
+    std::vector<std::string> command = mutter_->asSessionUser();
+    command.emplace_back(INPUTSYNTH_PATH);
+    testproc::Process inputsynth(command);
     bool ok = false;
     EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
     // What the layout types, as the compositor's clients are told it.
@@ -182,6 +184,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
                kRawShell,        "sh",     ready,          out};
     } else {
       words = {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", out};
+      if (fullscreen_) words.emplace_back("--fullscreen");
     }
     std::vector<char *> argv;
     argv.reserve(words.size() + 1);
@@ -259,6 +262,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   std::unordered_set<uint32_t> keysyms_;
   pid_t client_ = -1;
   std::string skipped_;
+  // The text window covers the monitor: its text begins at the top left corner.
+  bool fullscreen_ = false;
   // How long the text may stay unchanged before it counts as all there is.
   std::chrono::steady_clock::duration settled_ = kSettled;
 };
@@ -505,6 +510,90 @@ TEST_P(GnomeLongText, LongParagraphArrivesExactlyInEachClient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gnome, GnomeLongText, ::testing::Values("gtk"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+// Under gnome-shell with its IBus, as a GNOME session runs: IBus takes each key of a
+// focused text field before the client gets it, while modifiers and clicks go on at
+// once. What comes out is still what was sent, in its order and with its modifiers.
+class GnomeShellClient : public GnomeRealClient {
+ protected:
+  void SetUp() override {
+    mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}},
+                                                  false, gnometest::Compositor::shell);
+    if (!mutter_->running()) GTEST_SKIP() << "gnome-shell tests skipped: " << mutter_->failure();
+    mutter_->enterSession();
+  }
+};
+
+std::string keyLine(const char *t, int key) {
+  return std::string("{\"t\":\"") + t + "\",\"k\":" + std::to_string(key) + "}\n";
+}
+
+// Capitals and the Shift level of every symbol, typed among plain keys.
+TEST_P(GnomeShellClient, ProseKeepsItsShiftLevels) {
+  std::string text;
+  while (text.size() < 600) {
+    text += "The Quick Brown Fox; THE LAZY DOG! 0123 `~!@#$%^&*()-_=+[{]}\\|;:'\",<.>/? end\n";
+  }
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, text);
+}
+
+// Keys of "kd" and "ku" with their modifiers: Shift held around a key in one batch,
+// Ctrl+A then Backspace, and a click that must come after the keys sent before it.
+struct HeldCase {
+  const char *name;
+  std::string lines;
+  std::string expected;
+};
+
+TEST_P(GnomeShellClient, HeldModifiersAndClicksKeepTheirOrder) {
+  std::string shifted;
+  for (int i = 0; i < 10; ++i) {
+    shifted += keyLine("kd", 56) + keyLine("kd", 4) + keyLine("ku", 4) + keyLine("ku", 56);
+  }
+  std::vector<HeldCase> cases{
+      {"Shift around h, ten times in one batch", shifted, "HHHHHHHHHH"},
+      {"Ctrl+A, then Backspace, then more text",
+       txtLine("some words") + keyLine("kd", 59) + keyLine("kd", 0) + keyLine("ku", 0) +
+           keyLine("ku", 59) + keyLine("kd", 51) + keyLine("ku", 51) + txtLine("ok"),
+       "ok"},
+      // The window covers the monitor: a click at its top left corner puts the caret
+      // before the first character.
+      {"a click at the start after the text",
+       txtLine("alpha beta") + "{\"t\":\"mv\",\"x\":2,\"y\":2}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n" +
+           txtLine("Z"),
+       "Zalpha beta"},
+  };
+  fullscreen_ = true;
+  for (const HeldCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string layoutText;
+    std::string typed = typeInto(c.lines, c.expected, layoutText);
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(typed, c.expected);
+    int status = 0;
+    kill(client_, SIGTERM);
+    waitpid(client_, &status, 0);
+    client_ = -1;
+  }
+}
+
+// The fourth level of the US layout's extra key (Shift and the third-level key) is the
+// broken bar; the compositor, asked for it, would type the key's first level, "<".
+TEST_P(GnomeShellClient, FourthLevelCharacterIsTypedOrLeftOut) {
+  std::string text = "a\u00a6b";
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_TRUE(typed == text || typed == "ab") << typed;
+  EXPECT_EQ(typed.find('<'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", "gtk4", "qt"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });

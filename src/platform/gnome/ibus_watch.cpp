@@ -182,6 +182,9 @@ bool IbusWatch::caughtUp(uint64_t keys, std::chrono::steady_clock::duration limi
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
     if (r < 0 && r != -EINTR) break;
   }
+  // IBus was asked about none of the keys: they do not go through it (a client that
+  // takes keys without an input method), until a text field has its focus again.
+  if (!done && keys > 0 && asked_ == 0) focused_ = false;
   asked_ = 0;
   // A question that was never answered in time is not waited for again.
   if (!done) open_.clear();
