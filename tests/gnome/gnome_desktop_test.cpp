@@ -163,6 +163,26 @@ TEST_F(GnomeDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
   expectCleanExit(*inputsynth);
 }
 
+// A second inputsynth starting while a window has the keyboard: what its start-up
+// makes of the session's keyboard reaches that window as no modifier and no character
+// (a lone Shift tap switches the mode of common input-method engines).
+TEST_F(GnomeDesktop, StartUpSendsNoModifierAndNoCharacter) {
+  auto first = start();
+  std::vector<std::string> argv{INPUTSYNTH_PATH};
+  testproc::Process second(argv);
+  bool ok = false;
+  ASSERT_EQ(second.readLine(kReplyLimit, ok), kReady);
+  EXPECT_EQ(send(second, ""), kTrusted);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const Seen &key : only(observer_->take(), Seen::key)) {
+    SCOPED_TRACE("key " + std::to_string(key.code));
+    EXPECT_TRUE(key.keyval == 0 || key.keyval == 0xffffff) << "keysym " << key.keyval;
+    EXPECT_EQ(key.text, "");
+  }
+  expectCleanExit(second);
+  expectCleanExit(*first);
+}
+
 // Text: each row's text, what the client reads of it under the layout (US), and the
 // characters that the log names as not typed.
 TEST_F(GnomeDesktop, TextTheLayoutTypesArrivesAndTheRestIsLogged) {
