@@ -186,6 +186,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
       words = {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", out};
       if (fullscreen_) words.emplace_back("--fullscreen");
     }
+    // Under gnome-shell the client is the session's user's, as IBus lets in no other.
+    words.insert(words.begin(), mutter_->asSessionUser().begin(), mutter_->asSessionUser().end());
     std::vector<char *> argv;
     argv.reserve(words.size() + 1);
     for (std::string &word : words) argv.push_back(word.data());
@@ -523,6 +525,8 @@ class GnomeShellClient : public GnomeRealClient {
                                                   false, gnometest::Compositor::shell);
     if (!mutter_->running()) GTEST_SKIP() << "gnome-shell tests skipped: " << mutter_->failure();
     mutter_->enterSession();
+    // As a GNOME session sets it: Qt asks IBus itself.
+    setenv("QT_IM_MODULE", "ibus", 1);
   }
 };
 
