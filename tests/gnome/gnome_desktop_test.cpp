@@ -281,6 +281,42 @@ TEST_F(GnomeDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
   expectCleanExit(*inputsynth);
 }
 
+// The compositor killed in the middle of a long text: the rest goes nowhere, and --log
+// says that the session ended and how much of the text was not typed.
+TEST_F(GnomeDesktop, LogSaysWhenTheCompositorGoesAwayDuringAText) {
+  auto inputsynth = start({"--log"});
+  // 1,000 characters take the pace some 4 s.
+  inputsynth->write("{\"t\":\"txt\",\"s\":" + jsonString(std::string(1000, 'x')) + "}\n");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  observer_.reset();
+  mutter_->stopCompositor();
+  EXPECT_EQ(send(*inputsynth, ""), kUntrusted);
+  testproc::Outcome outcome = inputsynth->finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("the GNOME remote-desktop session ended during a text"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("characters of the text not typed"), std::string::npos) << outcome.err;
+}
+
+// A session bus that is named and cannot be reached is named in the log; the other
+// desktops are tried then.
+TEST(GnomeLog, NamesASessionBusThatFails) {
+  std::string dir = std::string(INPUTSYNTH_GNOME_RUNTIME_ROOT);
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir + "/no-such-bus").c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  testproc::Process inputsynth({INPUTSYNTH_PATH, "--log"});
+  bool ok = false;
+  inputsynth.readLine(kReplyLimit, ok);
+  testproc::Outcome outcome = inputsynth.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("no GNOME desktop: the session bus unix:path=" + dir +
+                             "/no-such-bus cannot be reached"),
+            std::string::npos)
+      << outcome.err;
+}
+
 // The second monitor moved below the first while inputsynth runs: the compositor ends
 // the session's monitor streams, and the session with them; inputsynth makes a new one
 // for the new layout, with the Shift and the button that it holds held again, and the
