@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -22,8 +23,10 @@
 #include <vector>
 
 #include "../desktop/kept_text.h"
+#include "../process/on_path.h"
 #include "../process/process.h"
 #include "../process/replies.h"
+#include "../process/server.h"
 #include "json/writer.h"
 #include "mutter.h"
 #include "platform/desktop/typed_text.h"
@@ -232,6 +235,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
       skipped_ = client() + " client got no keyboard focus (or cannot run)";
       return "";
     }
+    if (midway_) midway_(inputsynth, out);
     inputsynth.write(lines);
     std::string typed;
     auto end = std::chrono::steady_clock::now() + kTypedLimit;
@@ -266,6 +270,9 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   std::string skipped_;
   // The text window covers the monitor: its text begins at the top left corner.
   bool fullscreen_ = false;
+  // Runs once the client has the focus, before the lines are written: given inputsynth
+  // and the file of the client's text.
+  std::function<void(testproc::Process &, const std::string &)> midway_;
   // How long the text may stay unchanged before it counts as all there is.
   std::chrono::steady_clock::duration settled_ = kSettled;
 };
@@ -598,6 +605,70 @@ TEST_P(GnomeShellClient, FourthLevelCharacterIsTypedOrLeftOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", "gtk4", "qt"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+// The session's input sources changed while inputsynth runs: from the US layout alone
+// to the German one, then to both, the US one active. Each text is typed by the layout
+// active then: what only German has (ü ß Ä) comes out under it, and Y and Z from their
+// German keys (typed by keys under IBus, they would swap under a stale layout).
+class GnomeShellLayouts : public GnomeShellClient {
+ protected:
+  // gsettings of the session's user, in its session; true once it ran.
+  bool gsettings(const std::vector<std::string> &words) {
+    std::vector<std::string> argv = mutter_->asSessionUser();
+    argv.insert(argv.end(), {testproc::onPath("env"),
+                             "DBUS_SESSION_BUS_ADDRESS=" + mutter_->busAddress(),
+                             "XDG_CONFIG_HOME=" + mutter_->runtimeDir() + "/config",
+                             "HOME=" + mutter_->runtimeDir(),
+                             "XDG_RUNTIME_DIR=" + mutter_->runtimeDir(),
+                             testproc::onPath("gsettings")});
+    argv.insert(argv.end(), words.begin(), words.end());
+    pid_t pid = testproc::spawnLogged(argv, {}, mutter_->runtimeDir() + "/gsettings.log");
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+  bool setSources(const char *sources) {
+    return gsettings({"set", "org.gnome.desktop.input-sources", "sources", sources});
+  }
+};
+
+// Waits until the client's text is `text`.
+bool typedUntil(const std::string &out, const std::string &text) {
+  auto limit = std::chrono::steady_clock::now() + kTypedLimit;
+  while (readFile(out) != text && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return readFile(out) == text;
+}
+
+TEST_P(GnomeShellLayouts, TextFollowsTheActiveLayoutAsItChanges) {
+  ASSERT_TRUE(setSources("[('xkb', 'us')]"));
+  const std::string text = "yz \u00fc \u00df \u00c4;";
+  const std::string onUs = "yz   ;";  // without what the US layout lacks
+  midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
+    inputsynth.write(txtLine(text));
+    ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);
+    // The compositor takes the new keymap, and gnome-shell writes which source is
+    // active, some time after the setting changed.
+    ASSERT_TRUE(setSources("[('xkb', 'de')]"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    inputsynth.write(txtLine(text));
+    ASSERT_TRUE(typedUntil(out, onUs + text)) << readFile(out);
+    // Both, the first active.
+    ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  };
+  std::string expected = onUs + text + onUs;
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), expected, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellLayouts, ::testing::Values("gtk"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });

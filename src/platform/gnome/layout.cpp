@@ -148,6 +148,23 @@ constexpr xkb_keycode_t kEvdevOffset = 8;
 
 }  // namespace
 
+std::string keymapOf(const std::string &layout, const std::string &variant,
+                     const std::string &options) {
+  std::string text;
+  xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (context == nullptr) return text;
+  xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), options.c_str()};
+  if (xkb_keymap *map = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+    if (char *written = xkb_keymap_get_as_string(map, XKB_KEYMAP_FORMAT_TEXT_V1)) {
+      text = written;
+      std::free(written);  // NOLINT(cppcoreguidelines-no-malloc): xkbcommon allocated it
+    }
+    xkb_keymap_unref(map);
+  }
+  xkb_context_unref(context);
+  return text;
+}
+
 std::unordered_set<uint32_t> layoutKeysyms(const std::string &keymap) {
   std::unordered_set<uint32_t> keysyms;
   eachLevel(keymap, [&](xkb_keymap *, xkb_keycode_t, xkb_level_index_t, const xkb_keysym_t *syms,

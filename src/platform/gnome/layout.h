@@ -13,6 +13,11 @@ namespace platform::gnome {
 // the seat's keyboard; empty where there is no Wayland connection or no keyboard.
 std::string seatKeymap();
 
+// The keymap of an XKB layout, variant and options (the evdev rules, a pc105
+// keyboard) in the same text form; empty where it does not compile.
+std::string keymapOf(const std::string &layout, const std::string &variant,
+                     const std::string &options);
+
 // The keysyms of the first layout of the keymap, at the levels that Shift and the
 // third-level key reach; XKB's defaults where `keymap` is empty or does not compile.
 std::unordered_set<uint32_t> layoutKeysyms(const std::string &keymap);
