@@ -249,11 +249,10 @@ bool Mutter::leaveOverview() {
 
 void Mutter::enterSession() const {
   setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
-  if (compositor_ == Compositor::shell) {
-    // Where IBus left its address, and the session's own settings.
-    setenv("XDG_CONFIG_HOME", (runtimeDir_ + "/config").c_str(), 1);
-    setenv("HOME", runtimeDir_.c_str(), 1);
-  }
+  // The session's own settings (none under bare mutter, whose keymap is XKB's default),
+  // not those of whoever runs the tests; under gnome-shell, where IBus left its address.
+  setenv("XDG_CONFIG_HOME", (runtimeDir_ + "/config").c_str(), 1);
+  if (compositor_ == Compositor::shell) setenv("HOME", runtimeDir_.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
   setenv("WAYLAND_DISPLAY", "wayland-0", 1);
   if (xDisplay_.empty()) {
