@@ -9,7 +9,7 @@ widget has keyboard focus, so a test knows when typing can start.
     text_window.py --toolkit gtk|gtk4|qt|tk --out FILE [--fullscreen]
 
 With --fullscreen the window covers its monitor, so that a test knows where its text
-begins (its first character at the top left corner).
+begins (its first character at the top left corner); OUT.ready waits for that too.
 
 The toolkit's own environment picks the display: DISPLAY, WAYLAND_DISPLAY,
 GDK_BACKEND=wayland|x11, QT_QPA_PLATFORM=wayland|xcb. The toolkits' bindings are the
@@ -49,7 +49,8 @@ def run_gtk(rec, fullscreen):
     import gi
 
     gi.require_version("Gtk", "3.0")
-    from gi.repository import GLib, Gtk
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk, GLib, Gtk
 
     window = Gtk.Window(title="text_window gtk")
     window.set_default_size(900, 700)
@@ -72,7 +73,25 @@ def run_gtk(rec, fullscreen):
             pending.append(GLib.idle_add(flush))
 
     buffer.connect("changed", changed)
-    view.connect("focus-in-event", lambda *_: rec.focused() or False)
+    state = {"focus": False, "full": not fullscreen}
+
+    def maybe_ready():
+        if state["focus"] and state["full"]:
+            rec.focused()
+
+    def focus_in(*_):
+        state["focus"] = True
+        maybe_ready()
+        return False
+
+    def window_state(_window, event):
+        if event.new_window_state & Gdk.WindowState.FULLSCREEN:
+            state["full"] = True
+            maybe_ready()
+        return False
+
+    view.connect("focus-in-event", focus_in)
+    window.connect("window-state-event", window_state)
     scroller.add(view)
     window.add(scroller)
     window.show_all()
@@ -113,13 +132,14 @@ def run_gtk4(rec, fullscreen):
     # The view takes the focus inside its window before the window has the keyboard:
     # ready once both are so.
     def maybe_ready(*_):
-        if window.is_active() and view.has_focus():
+        if window.is_active() and view.has_focus() and (window.is_fullscreen() or not fullscreen):
             rec.focused()
 
     focus = Gtk.EventControllerFocus()
     focus.connect("enter", maybe_ready)
     view.add_controller(focus)
     window.connect("notify::is-active", maybe_ready)
+    window.connect("notify::fullscreened", maybe_ready)
     scroller.set_child(view)
     window.set_child(scroller)
     if fullscreen:
@@ -136,7 +156,14 @@ def run_qt(rec, fullscreen):
     class Edit(QPlainTextEdit):
         def focusInEvent(self, event):
             super().focusInEvent(event)
+            covers()
+
+    def covers():
+        # The compositor makes the window full-screen some time after it is asked to.
+        if not fullscreen or edit.geometry() == edit.screen().geometry():
             rec.focused()
+        else:
+            QTimer.singleShot(50, covers)
 
     app = QApplication(sys.argv[:1])
     edit = Edit()

@@ -116,20 +116,18 @@ bool IbusWatch::open(std::string &why) {
 // Every message is taken here, so that sd-bus answers none: an answer of ours to a
 // question put to IBus would reach whoever asked before IBus's own.
 int IbusWatch::seen(sd_bus_message *m, void *self, sd_bus_error *) {
-  auto &watch = *static_cast<IbusWatch *>(self);
-  watch.take(m);
+  static_cast<IbusWatch *>(self)->take(m);
   return 1;
 }
 
 void IbusWatch::take(sd_bus_message *m) {
-  IbusWatch &watch = *this;
   uint8_t type = 0;
   sd_bus_message_get_type(m, &type);
   if (type == SD_BUS_MESSAGE_METHOD_RETURN) {
     const char *to = sd_bus_message_get_destination(m);
     uint64_t serial = 0;
     if (to != nullptr && sd_bus_message_get_reply_cookie(m, &serial) >= 0) {
-      watch.open_.erase({to, serial});
+      open_.erase({to, serial});
     }
     return;
   }
@@ -137,13 +135,13 @@ void IbusWatch::take(sd_bus_message *m) {
     const char *from = sd_bus_message_get_sender(m);
     uint64_t serial = 0;
     if (from != nullptr && sd_bus_message_get_cookie(m, &serial) >= 0) {
-      watch.open_.insert({from, serial});
-      ++watch.asked_;
+      open_.insert({from, serial});
+      ++asked_;
     }
   } else if (sd_bus_message_is_method_call(m, kInputContext, "FocusIn") > 0) {
-    watch.focused_ = true;
+    focused_ = true;
   } else if (sd_bus_message_is_method_call(m, kInputContext, "FocusOut") > 0) {
-    watch.focused_ = false;
+    focused_ = false;
   }
 }
 

@@ -39,10 +39,10 @@ class IbusWatch {
   void readArrived();
 
   sd_bus *bus_ = nullptr;
-  bool focused_ = false;
   uint64_t asked_ = 0;  // key events IBus was asked about since the last wait
   // The questions not answered yet: who asked, and the question's serial.
   std::set<std::pair<std::string, uint64_t>> open_;
+  bool focused_ = false;
 };
 
 }  // namespace platform::gnome
