@@ -24,6 +24,7 @@
 #include "../process/on_path.h"
 #include "../process/server.h"
 #include "bus.h"
+#include "other_keyboard.h"
 
 namespace gnometest {
 
@@ -225,26 +226,9 @@ Mutter::~Mutter() {
 // gnome-shell starts in its overview, where a new window does not get the keyboard: an
 // Escape leaves it, as for a user.
 bool Mutter::leaveOverview() {
-  Bus connection(busAddress_);
-  if (connection.bus == nullptr) return false;
-  sd_bus *bus = connection.bus;
-  const char *rd = "org.gnome.Mutter.RemoteDesktop";
-  const char *session = "org.gnome.Mutter.RemoteDesktop.Session";
-  sd_bus_message *reply = nullptr;
-  const char *path = nullptr;
-  bool done = sd_bus_call_method(bus, rd, "/org/gnome/Mutter/RemoteDesktop", rd, "CreateSession",
-                                 nullptr, &reply, "") >= 0 &&
-              sd_bus_message_read(reply, "o", &path) >= 0;
-  std::string at = done ? path : "";
-  sd_bus_message_unref(reply);
   constexpr uint32_t kEscape = 1;
-  done = done && sd_bus_call_method(bus, rd, at.c_str(), session, "Start", nullptr, nullptr, "") >= 0 &&
-         sd_bus_call_method(bus, rd, at.c_str(), session, "NotifyKeyboardKeycode", nullptr, nullptr,
-                            "ub", kEscape, 1) >= 0 &&
-         sd_bus_call_method(bus, rd, at.c_str(), session, "NotifyKeyboardKeycode", nullptr, nullptr,
-                            "ub", kEscape, 0) >= 0;
-  if (!at.empty()) sd_bus_call_method(bus, rd, at.c_str(), session, "Stop", nullptr, nullptr, "");
-  return done;
+  OtherKeyboard keyboard(busAddress_);
+  return keyboard.tap(kEscape);
 }
 
 void Mutter::enterSession() const {

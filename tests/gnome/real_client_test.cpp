@@ -29,6 +29,7 @@
 #include "../process/server.h"
 #include "json/writer.h"
 #include "mutter.h"
+#include "other_keyboard.h"
 #include "platform/desktop/typed_text.h"
 #include "platform/gnome/layout.h"
 
@@ -605,6 +606,42 @@ TEST_P(GnomeShellClient, FourthLevelCharacterIsTypedOrLeftOut) {
   if (!skipped_.empty()) GTEST_SKIP() << skipped_;
   EXPECT_TRUE(typed == text || typed == "ab") << typed;
   EXPECT_EQ(typed.find('<'), std::string::npos);
+}
+
+// What another keyboard or process holds changes what a key types: the text comes out as
+// given all the same, and the seat is left as it was (the lock still locked, so the key
+// after the text types a capital).
+TEST_P(GnomeShellClient, TextIsTypedAsGivenWhateverTheSeatHolds) {
+  constexpr uint32_t kCapsLock = 58, kLeftShift = 42;
+  const struct {
+    const char *name;
+    uint32_t key;
+    bool held;  // held through the text, else tapped before it
+    std::string text, after;
+  } rows[] = {
+      {"Caps Lock locked by another keyboard", kCapsLock, false, "abc XYZ, Qwerty!", "A"},
+      {"Shift held by another process", kLeftShift, true, "hello World", "A"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<gnometest::OtherKeyboard> other;
+    midway_ = [&](testproc::Process &, const std::string &) {
+      other = std::make_unique<gnometest::OtherKeyboard>(mutter_->busAddress());
+      ASSERT_TRUE(row.held ? other->key(row.key, true) : other->tap(row.key));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    std::string layoutText;
+    std::string typed = typeInto(txtLine(row.text) + keyLine("kd", 0) + keyLine("ku", 0),
+                                 row.text + row.after, layoutText);
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(typed, row.text + row.after);
+    if (row.held) other->key(row.key, false);
+    if (row.key == kCapsLock) other->tap(kCapsLock);
+    int status = 0;
+    kill(client_, SIGTERM);
+    waitpid(client_, &status, 0);
+    client_ = -1;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", "gtk4", "qt"),

@@ -15,6 +15,11 @@ namespace platform::gnome {
 namespace {
 
 constexpr const char *kInputContext = "org.freedesktop.IBus.InputContext";
+// IBus's modifier state: X's masks, and its own bit for a release.
+constexpr uint32_t kShiftMask = 1U << 0;
+constexpr uint32_t kLockMask = 1U << 1;
+constexpr uint32_t kReleaseMask = 1U << 30;
+constexpr uint32_t kShiftL = 0xffe1, kShiftR = 0xffe2, kCapsLock = 0xffe5;
 
 std::string firstLine(const char *path) {
   std::ifstream in(path);
@@ -138,10 +143,30 @@ void IbusWatch::take(sd_bus_message *m) {
       open_.insert({from, serial});
       ++asked_;
     }
+    uint32_t keyval = 0, keycode = 0, state = 0;
+    if (sd_bus_message_read(m, "uuu", &keyval, &keycode, &state) > 0) seeKey(keyval, state);
   } else if (sd_bus_message_is_method_call(m, kInputContext, "FocusIn") > 0) {
     focused_ = true;
   } else if (sd_bus_message_is_method_call(m, kInputContext, "FocusOut") > 0) {
     focused_ = false;
+  }
+}
+
+// A key's state is the seat's before the key; the key's own change follows from it.
+void IbusWatch::seeKey(uint32_t keyval, uint32_t state) {
+  bool release = (state & kReleaseMask) != 0;
+  seatKnown_ = true;
+  seatShift_ = (state & kShiftMask) != 0;
+  seatLocked_ = (state & kLockMask) != 0;
+  if (keyval == kShiftL || keyval == kShiftR) {
+    // The other Shift key may still be down; nothing says so but a later key.
+    seatShift_ = !release;
+  } else if (keyval == kCapsLock && !release) {
+    // A press locks; the release after a press that found it locked unlocks.
+    lockedBeforePress_ = seatLocked_;
+    seatLocked_ = true;
+  } else if (keyval == kCapsLock) {
+    seatLocked_ = !lockedBeforePress_;
   }
 }
 

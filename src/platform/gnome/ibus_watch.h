@@ -28,6 +28,12 @@ class IbusWatch {
   bool watching() const { return bus_ != nullptr; }
   // Whether a text field has IBus's focus: its keys go through IBus.
   bool focused();
+  // The seat's Shift and Caps Lock after the last key that IBus was asked about, from
+  // any keyboard or process: IBus is told the modifiers with every key. Unknown until a
+  // key came through it; stale for what changed while no text field had the focus.
+  bool seatKnown() const { return seatKnown_; }
+  bool seatShift() const { return seatShift_; }
+  bool seatLocked() const { return seatLocked_; }
   // Waits until IBus has been asked about `keys` key events since the last wait and has
   // answered every question, or until `limit` passes (keys that IBus is not asked about,
   // as when the focus moved meanwhile). False when the limit passed.
@@ -36,6 +42,7 @@ class IbusWatch {
  private:
   static int seen(sd_bus_message *m, void *self, sd_bus_error *);
   void take(sd_bus_message *m);
+  void seeKey(uint32_t keyval, uint32_t state);
   void readArrived();
 
   sd_bus *bus_ = nullptr;
@@ -43,6 +50,8 @@ class IbusWatch {
   // The questions not answered yet: who asked, and the question's serial.
   std::set<std::pair<std::string, uint64_t>> open_;
   bool focused_ = false;
+  bool seatKnown_ = false, seatShift_ = false, seatLocked_ = false;
+  bool lockedBeforePress_ = false;  // Caps Lock as its last press found it
 };
 
 }  // namespace platform::gnome

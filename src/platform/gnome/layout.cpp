@@ -196,6 +196,18 @@ std::unordered_map<uint32_t, LayoutKey> layoutKeys(const std::string &keymap) {
     for (size_t i = 0; i < ways; ++i) {
       if ((masks[i] & ~(shift | third)) != 0) continue;
       LayoutKey key{code - kEvdevOffset, (masks[i] & shift) != 0, (masks[i] & third) != 0};
+      // The same key one Shift away: level 0 and 1, or 2 and 3.
+      xkb_level_index_t base = level & ~1U;
+      const xkb_keysym_t *lower = nullptr, *upper = nullptr;
+      if (xkb_keymap_key_get_syms_by_level(map, code, 0, base, &lower) == 1 &&
+          xkb_keymap_key_get_syms_by_level(map, code, 0, base + 1, &upper) == 1) {
+        key.shiftMatters = lower[0] != upper[0];
+        key.caseLetter = base == 0 && lower[0] != upper[0] &&
+                         xkb_keysym_to_upper(lower[0]) == upper[0] &&
+                         xkb_keysym_to_lower(upper[0]) == lower[0];
+      } else {
+        key.shiftMatters = xkb_keymap_key_get_syms_by_level(map, code, 0, base + 1, &upper) > 0;
+      }
       auto [at, added] = keys.emplace(syms[0], key);
       if (!added && rank(key) < rank(at->second)) at->second = key;
       return;

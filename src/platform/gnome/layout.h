@@ -27,6 +27,10 @@ struct LayoutKey {
   uint32_t evdevCode;
   bool shift;
   bool levelThree;
+  // A letter whose case Caps Lock turns (its first two levels a lower and upper case);
+  // and whether Shift changes what the key types at this level's third-level state.
+  bool caseLetter = false;
+  bool shiftMatters = true;
 };
 
 // Every keysym of the first layout that Shift and the third-level key reach, on the
