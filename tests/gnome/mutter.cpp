@@ -184,9 +184,16 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
   }
   std::string wayland = runtimeDir_ + "/wayland-0";
   std::string x11 = runtimeDir_ + "/x11";
-  // gnome-shell starts IBus once its interface is up.
-  while (!(hasName(busAddress_, "org.gnome.Mutter.RemoteDesktop") &&
-           (!shell || hasName(busAddress_, "org.freedesktop.IBus")) &&
+  // gnome-shell starts IBus once its interface is up; IBus leaves its address in the
+  // session's configuration folder.
+  std::string ibusAddresses = runtimeDir_ + "/config/ibus/bus";
+  auto ibusUp = [&] {
+    std::error_code error;
+    return hasName(busAddress_, "org.freedesktop.IBus") &&
+           std::filesystem::exists(ibusAddresses, error) &&
+           !std::filesystem::is_empty(ibusAddresses, error);
+  };
+  while (!(hasName(busAddress_, "org.gnome.Mutter.RemoteDesktop") && (!shell || ibusUp()) &&
            access(wayland.c_str(), F_OK) == 0 && (!xwayland || access(x11.c_str(), F_OK) == 0))) {
     if (exited(mutter_) || std::chrono::steady_clock::now() >= deadline) {
       stop();

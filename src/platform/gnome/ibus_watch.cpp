@@ -20,6 +20,11 @@ constexpr uint32_t kShiftMask = 1U << 0;
 constexpr uint32_t kLockMask = 1U << 1;
 constexpr uint32_t kReleaseMask = 1U << 30;
 constexpr uint32_t kShiftL = 0xffe1, kShiftR = 0xffe2, kCapsLock = 0xffe5;
+// Waits in a row in which IBus was asked about none of the keys before they are taken
+// not to go through it.
+constexpr int kMisses = 3;
+// How long IBus may take to answer our own questions as the watch starts.
+constexpr uint64_t kAnswerLimitUs = 500'000;
 
 std::string firstLine(const char *path) {
   std::ifstream in(path);
@@ -97,6 +102,8 @@ bool IbusWatch::open(std::string &why) {
     sd_bus_error_free(&error);
     return r >= 0;
   };
+  // An IBus that does not answer soon is not waited for.
+  sd_bus_set_method_call_timeout(bus_, kAnswerLimitUs);
   if (sd_bus_set_address(bus_, at.c_str()) < 0 || sd_bus_set_bus_client(bus_, 1) < 0 ||
       sd_bus_start(bus_) < 0 || sd_bus_add_filter(bus_, nullptr, &IbusWatch::seen, this) < 0 ||
       !eavesdrop("eavesdrop='true',type='method_call',"
@@ -147,6 +154,7 @@ void IbusWatch::take(sd_bus_message *m) {
     if (sd_bus_message_read(m, "uuu", &keyval, &keycode, &state) > 0) seeKey(keyval, state);
   } else if (sd_bus_message_is_method_call(m, kInputContext, "FocusIn") > 0) {
     focused_ = true;
+    misses_ = 0;
   } else if (sd_bus_message_is_method_call(m, kInputContext, "FocusOut") > 0) {
     focused_ = false;
   }
@@ -205,9 +213,14 @@ bool IbusWatch::caughtUp(uint64_t keys, std::chrono::steady_clock::duration limi
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
     if (r < 0 && r != -EINTR) break;
   }
-  // IBus was asked about none of the keys: they do not go through it (a client that
-  // takes keys without an input method), until a text field has its focus again.
-  if (!done && keys > 0 && asked_ == 0) focused_ = false;
+  // IBus was asked about none of the keys, several times over: they do not go through
+  // it (a client that takes keys without an input method), until a text field has its
+  // focus again. Once was not enough under load: a whole text then went unwatched.
+  if (!done && keys > 0 && asked_ == 0) {
+    if (++misses_ >= kMisses) focused_ = false;
+  } else if (asked_ > 0) {
+    misses_ = 0;
+  }
   asked_ = 0;
   // A question that was never answered in time is not waited for again.
   if (!done) open_.clear();

@@ -47,6 +47,7 @@ class IbusWatch {
 
   sd_bus *bus_ = nullptr;
   uint64_t asked_ = 0;  // key events IBus was asked about since the last wait
+  int misses_ = 0;      // waits in a row in which IBus was asked about none
   // The questions not answered yet: who asked, and the question's serial.
   std::set<std::pair<std::string, uint64_t>> open_;
   bool focused_ = false;
