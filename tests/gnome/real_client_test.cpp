@@ -708,7 +708,27 @@ TEST_P(GnomeShellLayouts, TextFollowsTheActiveLayoutAsItChanges) {
   EXPECT_EQ(typed, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellLayouts, ::testing::Values("gtk"),
+// On a German layout the circumflex and the grave are dead keys only: each is typed by
+// its dead key and a space; the tilde has a key of its own (AltGr).
+class GnomeShellDeadKeys : public GnomeShellLayouts {};
+
+TEST_P(GnomeShellDeadKeys, DeadKeyCharactersByTheirDeadKeyAndASpace) {
+  ASSERT_TRUE(setSources("[('xkb', 'de')]"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string text = "a^b`c~d ^`~ e";
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellLayouts, ::testing::Values("gtk", "gtk4", "qt"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+// Not GTK4: it was seen to put the composed character before the key typed just before
+// it (2 of 7 runs), its own order of a key and a commit of the input method.
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellDeadKeys, ::testing::Values("gtk", "qt"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });
