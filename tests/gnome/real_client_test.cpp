@@ -710,6 +710,24 @@ TEST_P(GnomeShellLayouts, TextFollowsTheActiveLayoutAsItChanges) {
 
 // On a German layout the circumflex and the grave are dead keys only: each is typed by
 // its dead key and a space; the tilde has a key of its own (AltGr).
+// Two sources, the second switched to by Super+Space on another keyboard, as a user
+// does: the text is typed by the German layout.
+TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByTheUser) {
+  ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
+  std::unique_ptr<gnometest::OtherKeyboard> user;
+  midway_ = [&](testproc::Process &, const std::string &) {
+    constexpr uint32_t kSuper = 125, kSpace = 57;
+    user = std::make_unique<gnometest::OtherKeyboard>(mutter_->busAddress());
+    ASSERT_TRUE(user->key(kSuper, true) && user->tap(kSpace) && user->key(kSuper, false));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  };
+  const std::string text = "yz \u00fc \u00df \u00c4;";
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, text);
+}
+
 class GnomeShellDeadKeys : public GnomeShellLayouts {};
 
 TEST_P(GnomeShellDeadKeys, DeadKeyCharactersByTheirDeadKeyAndASpace) {
