@@ -122,6 +122,46 @@ double typeInto(const gnometest::Mutter &mutter, const std::string &inputsynth,
 
 }  // namespace
 
+// Seconds from a batch of a hundred Shift+h by "kd" and "ku" written to the answer of
+// the "chk" after it, a GTK3 text field focused: watched, inputsynth waits for IBus at
+// each change of Shift; run as another user than the session's, IBus lets it in not
+// and nothing is waited for. 0 when it could not be timed.
+double shiftedKeys(const gnometest::Mutter &mutter, const std::string &inputsynth, bool watched) {
+  std::vector<std::string> command;
+  if (watched) command = mutter.asSessionUser();
+  command.push_back(inputsynth);
+  testproc::Process typist(command);
+  bool ok = false;
+  if (typist.readLine(kReadyLimit, ok) != R"({"t":"ready","accessibility":true})") return 0;
+  std::string out = mutter.runtimeDir() + "/bench-keys";
+  std::string ready = out + ".ready";
+  unlink(ready.c_str());
+  std::vector<std::string> window = mutter.asSessionUser();
+  window.insert(window.end(),
+                {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", "gtk", "--out", out});
+  pid_t client = spawn(window, -1);
+  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+  while (access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  double seconds = 0;
+  if (access(ready.c_str(), F_OK) == 0) {
+    std::string batch;
+    for (int i = 0; i < 100; ++i) {
+      batch += R"({"t":"kd","k":56})" "\n" R"({"t":"kd","k":4})" "\n" R"({"t":"ku","k":4})" "\n"
+               R"({"t":"ku","k":56})" "\n";
+    }
+    auto start = std::chrono::steady_clock::now();
+    typist.write(batch + R"({"t":"chk"})" "\n");
+    if (typist.readLine(kReadyLimit, ok) == R"({"t":"status","accessibility":true})") {
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  typist.finish();
+  end(client);
+  return seconds;
+}
+
 // Characters per second into each toolkit's widget, the median of the rounds, or why
 // not: a row of the table.
 void typingRows(const gnometest::Mutter &mutter, const std::string &inputsynth,
@@ -196,6 +236,21 @@ int main(int argc, char **argv) {
     shell.enterSession();
     setenv("QT_IM_MODULE", "ibus", 1);
     typingRows(shell, inputsynth, text, "gnome-shell");
+    for (bool watched : {true, false}) {
+      std::vector<double> times;
+      for (int round = 0; round < kRounds; ++round) {
+        double seconds = shiftedKeys(shell, inputsynth, watched);
+        if (seconds > 0) times.push_back(seconds);
+      }
+      if (times.size() == kRounds) {
+        std::printf("| ms for 100 x Shift+h by kd/ku to the chk answer under gnome-shell, IBus %s "
+                    "| %.0f |\n",
+                    watched ? "watched" : "not watched", 1000 * bench::median(times));
+      } else {
+        std::printf("| 100 x Shift+h by kd/ku under gnome-shell, IBus %s | not measured |\n",
+                    watched ? "watched" : "not watched");
+      }
+    }
   } else {
     std::printf("| text under gnome-shell | not measured: %s |\n", shell.failure().c_str());
   }
