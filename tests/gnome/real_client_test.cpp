@@ -744,9 +744,7 @@ INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellLayouts, ::testing::Values("gtk",
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });
-// Not GTK4: it was seen to put the composed character before the key typed just before
-// it (2 of 7 runs), its own order of a key and a commit of the input method.
-INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellDeadKeys, ::testing::Values("gtk", "qt"),
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellDeadKeys, ::testing::Values("gtk", "gtk4", "qt"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });
