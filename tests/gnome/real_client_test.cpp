@@ -229,7 +229,14 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
       return true;
     };
     auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+    auto clickAfter = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!focused() && std::chrono::steady_clock::now() < limit) {
+      // gnome-shell was seen not to focus a later window of the same session: a click
+      // on a window that covers the monitor does, as for a user (the text is empty yet).
+      if (fullscreen_ && std::chrono::steady_clock::now() > clickAfter) {
+        inputsynth.write("{\"t\":\"mv\",\"x\":640,\"y\":400}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n");
+        clickAfter = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!focused()) {
@@ -622,6 +629,7 @@ TEST_P(GnomeShellClient, TextIsTypedAsGivenWhateverTheSeatHolds) {
       {"Caps Lock locked by another keyboard", kCapsLock, false, "abc XYZ, Qwerty!", "A"},
       {"Shift held by another process", kLeftShift, true, "hello World", "A"},
   };
+  fullscreen_ = true;
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     std::unique_ptr<gnometest::OtherKeyboard> other;
