@@ -736,6 +736,22 @@ TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByTheUser) {
   EXPECT_EQ(typed, text);
 }
 
+// The same switch sent by inputsynth itself, between two texts of one run.
+TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByItsOwnSuperSpace) {
+  ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
+  const std::string text = "yz \u00fc \u00df \u00c4;";
+  const std::string onUs = "yz   ;";
+  midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
+    inputsynth.write(txtLine(text));
+    ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);
+    inputsynth.write(keyLine("kd", 55) + keyLine("kd", 49) + keyLine("ku", 49) + keyLine("ku", 55));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  };
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), onUs + text, layoutText);
+  EXPECT_EQ(typed, onUs + text);
+}
+
 class GnomeShellDeadKeys : public GnomeShellLayouts {};
 
 TEST_P(GnomeShellDeadKeys, DeadKeyCharactersByTheirDeadKeyAndASpace) {
