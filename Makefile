@@ -215,7 +215,8 @@ endif
 # The GNOME desktop (docs/gnome.md): sd-bus of libsystemd, and the headless mutter of
 # its tests with its own dbus-daemon and PipeWire; without them the rest builds and the
 # GNOME tests are left out (or skip, saying why).
-GNOME_PACKAGES := libsystemd-dev libwayland-dev libxkbcommon-dev mutter pipewire dbus
+GNOME_PACKAGES := libsystemd-dev libwayland-dev libxkbcommon-dev mutter pipewire dbus \
+  gnome-shell ibus gir1.2-gtk-4.0 dconf-cli
 ifneq ($(UNAME),Darwin)
 DESKTOP_PACKAGES += $(GNOME_PACKAGES)
 endif

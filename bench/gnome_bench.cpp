@@ -1,6 +1,7 @@
 // The GNOME figures (make bench-gnome): actions per second of inputsynth into a private
-// headless mutter, and characters per second of text typed into a GTK3 text widget
-// there, exact. No other typist reaches GNOME's remote-desktop session to compare with.
+// headless mutter, and characters per second of text typed exactly into the text
+// widgets of GTK3, GTK4 and Qt5 there, and under gnome-shell with its IBus. No other
+// typist reaches GNOME's remote-desktop session to compare with.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -68,17 +69,22 @@ void end(pid_t pid) {
 // Seconds from the text's line written to the widget holding all of it; 0 when it did
 // not come exactly in time. inputsynth is ready first: the widget gets the keyboard
 // focus once the session's keyboard exists.
-double typeIntoGtk(const gnometest::Mutter &mutter, const std::string &inputsynth,
-                   const std::string &text) {
-  testproc::Process typist({inputsynth});
+double typeInto(const gnometest::Mutter &mutter, const std::string &inputsynth,
+                const char *toolkit, const std::string &text) {
+  // Under gnome-shell as the session's user: IBus lets in no other.
+  std::vector<std::string> command = mutter.asSessionUser();
+  command.push_back(inputsynth);
+  testproc::Process typist(command);
   bool ok = false;
   if (typist.readLine(kReadyLimit, ok) != R"({"t":"ready","accessibility":true})") return 0;
-  std::string out = mutter.runtimeDir() + "/bench-gtk";
+  std::string out = mutter.runtimeDir() + "/bench-" + toolkit;
   std::string ready = out + ".ready";
   unlink(ready.c_str());
   unlink(out.c_str());
-  pid_t client =
-      spawn({"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", "gtk", "--out", out}, -1);
+  std::vector<std::string> window = mutter.asSessionUser();
+  window.insert(window.end(),
+                {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", out});
+  pid_t client = spawn(window, -1);
   auto limit = std::chrono::steady_clock::now() + kFocusLimit;
   while (access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -116,6 +122,72 @@ double typeIntoGtk(const gnometest::Mutter &mutter, const std::string &inputsynt
 
 }  // namespace
 
+// Seconds from a batch of a hundred Shift+h by "kd" and "ku" written to the answer of
+// the "chk" after it, a GTK3 text field focused: watched, inputsynth waits for IBus at
+// each change of Shift; run as another user than the session's, IBus lets it in not
+// and nothing is waited for. 0 when it could not be timed.
+double shiftedKeys(const gnometest::Mutter &mutter, const std::string &inputsynth, bool watched) {
+  std::vector<std::string> command;
+  if (watched) command = mutter.asSessionUser();
+  command.push_back(inputsynth);
+  testproc::Process typist(command);
+  bool ok = false;
+  if (typist.readLine(kReadyLimit, ok) != R"({"t":"ready","accessibility":true})") return 0;
+  std::string out = mutter.runtimeDir() + "/bench-keys";
+  std::string ready = out + ".ready";
+  unlink(ready.c_str());
+  std::vector<std::string> window = mutter.asSessionUser();
+  window.insert(window.end(),
+                {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", "gtk", "--out", out});
+  pid_t client = spawn(window, -1);
+  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+  while (access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  double seconds = 0;
+  if (access(ready.c_str(), F_OK) == 0) {
+    std::string batch;
+    for (int i = 0; i < 100; ++i) {
+      batch += R"({"t":"kd","k":56})" "\n" R"({"t":"kd","k":4})" "\n" R"({"t":"ku","k":4})" "\n"
+               R"({"t":"ku","k":56})" "\n";
+    }
+    auto start = std::chrono::steady_clock::now();
+    typist.write(batch + R"({"t":"chk"})" "\n");
+    if (typist.readLine(kReadyLimit, ok) == R"({"t":"status","accessibility":true})") {
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  typist.finish();
+  end(client);
+  return seconds;
+}
+
+// Characters per second into each toolkit's widget, the median of the rounds, or why
+// not: a row of the table.
+void typingRows(const gnometest::Mutter &mutter, const std::string &inputsynth,
+                const std::string &text, const char *where) {
+  const struct {
+    const char *toolkit, *name;
+  } clients[] = {{"gtk", "GTK3"}, {"gtk4", "GTK4"}, {"qt", "Qt5"}};
+  for (const auto &client : clients) {
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) {
+      double seconds = typeInto(mutter, inputsynth, client.toolkit, text);
+      std::fprintf(stderr, "%s %s round %d: %.3f s\n", where, client.name, round + 1, seconds);
+      if (seconds > 0) times.push_back(seconds);
+    }
+    if (times.size() == kRounds) {
+      std::printf("| characters/s typed into a %s text widget under %s, %s characters of prose, "
+                  "exact | %s |\n",
+                  client.name, where, bench::grouped(static_cast<double>(text.size())).c_str(),
+                  bench::grouped(static_cast<double>(text.size()) / bench::median(times)).c_str());
+    } else {
+      std::printf("| characters/s typed into a %s text widget under %s | %zu of %d rounds exact |\n",
+                  client.name, where, times.size(), kRounds);
+    }
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: gnome-bench INPUTSYNTH WORK_DIR [CHARACTERS]\n");
@@ -146,14 +218,7 @@ int main(int argc, char **argv) {
   std::string text;
   while (text.size() < wanted) text += sentence;
   text.resize(wanted);
-  std::vector<double> typingTimes;
-  for (int round = 0; round < kRounds; ++round) {
-    double seconds = typeIntoGtk(mutter, inputsynth, text);
-    std::fprintf(stderr, "GTK round %d: %.3f s\n", round + 1, seconds);
-    if (seconds > 0) typingTimes.push_back(seconds);
-  }
-
-  std::printf("| GNOME figure (headless mutter 43) | ours |\n|---|---:|\n");
+  std::printf("| GNOME figure (headless mutter 43, gnome-shell 43) | ours |\n|---|---:|\n");
   if (actionTimes.size() == kRounds) {
     std::printf("| actions/s into mutter, %s actions (70%% moves, 15%% clicks, 15%% keys) | %s |\n",
                 bench::grouped(kActions).c_str(),
@@ -161,14 +226,33 @@ int main(int argc, char **argv) {
   } else {
     std::printf("| actions/s into mutter | not measured: inputsynth failed |\n");
   }
-  if (typingTimes.size() == kRounds) {
-    std::printf(
-        "| characters/s typed into a GTK3 text widget, %s characters of prose, exact | %s |\n",
-        bench::grouped(static_cast<double>(wanted)).c_str(),
-        bench::grouped(static_cast<double>(wanted) / bench::median(typingTimes)).c_str());
+  setenv("QT_QPA_PLATFORM", "wayland", 1);
+  typingRows(mutter, inputsynth, text, "mutter");
+  mutter.stop();
+  // The same under gnome-shell, whose IBus takes each key before the client; Qt asks
+  // IBus itself, as a GNOME session sets it to.
+  gnometest::Mutter shell({{kWidth, kHeight}}, false, gnometest::Compositor::shell);
+  if (shell.running()) {
+    shell.enterSession();
+    setenv("QT_IM_MODULE", "ibus", 1);
+    typingRows(shell, inputsynth, text, "gnome-shell");
+    for (bool watched : {true, false}) {
+      std::vector<double> times;
+      for (int round = 0; round < kRounds; ++round) {
+        double seconds = shiftedKeys(shell, inputsynth, watched);
+        if (seconds > 0) times.push_back(seconds);
+      }
+      if (times.size() == kRounds) {
+        std::printf("| ms for 100 x Shift+h by kd/ku to the chk answer under gnome-shell, IBus %s "
+                    "| %.0f |\n",
+                    watched ? "watched" : "not watched", 1000 * bench::median(times));
+      } else {
+        std::printf("| 100 x Shift+h by kd/ku under gnome-shell, IBus %s | not measured |\n",
+                    watched ? "watched" : "not watched");
+      }
+    }
   } else {
-    std::printf(
-        "| characters/s typed into a GTK3 text widget | not measured: not exact in time |\n");
+    std::printf("| text under gnome-shell | not measured: %s |\n", shell.failure().c_str());
   }
   std::printf(
       "\nMedians of %d rounds; text timed from its line written to the widget holding "

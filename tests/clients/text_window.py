@@ -6,7 +6,10 @@ after every change the widget's whole text is written to OUT (UTF-8, through OUT
 and a rename, so a reader never sees half a write), and OUT.ready is written once the
 widget has keyboard focus, so a test knows when typing can start.
 
-    text_window.py --toolkit gtk|qt|tk --out FILE
+    text_window.py --toolkit gtk|gtk4|qt|tk --out FILE [--fullscreen]
+
+With --fullscreen the window covers its monitor, so that a test knows where its text
+begins (its first character at the top left corner); OUT.ready waits for that too.
 
 The toolkit's own environment picks the display: DISPLAY, WAYLAND_DISPLAY,
 GDK_BACKEND=wayland|x11, QT_QPA_PLATFORM=wayland|xcb. The toolkits' bindings are the
@@ -42,11 +45,12 @@ class Recorder:
             f.write("ready\n")
 
 
-def run_gtk(rec):
+def run_gtk(rec, fullscreen):
     import gi
 
     gi.require_version("Gtk", "3.0")
-    from gi.repository import GLib, Gtk
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk, GLib, Gtk
 
     window = Gtk.Window(title="text_window gtk")
     window.set_default_size(900, 700)
@@ -69,24 +73,97 @@ def run_gtk(rec):
             pending.append(GLib.idle_add(flush))
 
     buffer.connect("changed", changed)
-    view.connect("focus-in-event", lambda *_: rec.focused() or False)
+    state = {"focus": False, "full": not fullscreen}
+
+    def maybe_ready():
+        if state["focus"] and state["full"]:
+            rec.focused()
+
+    def focus_in(*_):
+        state["focus"] = True
+        maybe_ready()
+        return False
+
+    def window_state(_window, event):
+        if event.new_window_state & Gdk.WindowState.FULLSCREEN:
+            state["full"] = True
+            maybe_ready()
+        return False
+
+    view.connect("focus-in-event", focus_in)
+    window.connect("window-state-event", window_state)
     scroller.add(view)
     window.add(scroller)
     window.show_all()
+    if fullscreen:
+        window.fullscreen()
     view.grab_focus()
     # Without a window manager GDK gives the window the X focus itself.
     window.present()
     Gtk.main()
 
 
-def run_qt(rec):
+def run_gtk4(rec, fullscreen):
+    import gi
+
+    gi.require_version("Gtk", "4.0")
+    from gi.repository import GLib, Gtk
+
+    loop = GLib.MainLoop()
+    window = Gtk.Window(title="text_window gtk4")
+    window.set_default_size(900, 700)
+    window.connect("close-request", lambda *_: loop.quit() or False)
+    scroller = Gtk.ScrolledWindow()
+    view = Gtk.TextView()
+    view.set_wrap_mode(Gtk.WrapMode.CHAR)
+    buffer = view.get_buffer()
+    pending = []
+
+    def flush():
+        pending.clear()
+        rec.text(buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True))
+        return False
+
+    def changed(_buffer):
+        if not pending:
+            pending.append(GLib.idle_add(flush))
+
+    buffer.connect("changed", changed)
+    # The view takes the focus inside its window before the window has the keyboard:
+    # ready once both are so.
+    def maybe_ready(*_):
+        if window.is_active() and view.has_focus() and (window.is_fullscreen() or not fullscreen):
+            rec.focused()
+
+    focus = Gtk.EventControllerFocus()
+    focus.connect("enter", maybe_ready)
+    view.add_controller(focus)
+    window.connect("notify::is-active", maybe_ready)
+    window.connect("notify::fullscreened", maybe_ready)
+    scroller.set_child(view)
+    window.set_child(scroller)
+    if fullscreen:
+        window.fullscreen()
+    window.present()
+    view.grab_focus()
+    loop.run()
+
+
+def run_qt(rec, fullscreen):
     from PyQt5.QtCore import QTimer
     from PyQt5.QtWidgets import QApplication, QPlainTextEdit
 
     class Edit(QPlainTextEdit):
         def focusInEvent(self, event):
             super().focusInEvent(event)
+            covers()
+
+    def covers():
+        # The compositor makes the window full-screen some time after it is asked to.
+        if not fullscreen or edit.geometry() == edit.screen().geometry():
             rec.focused()
+        else:
+            QTimer.singleShot(50, covers)
 
     app = QApplication(sys.argv[:1])
     edit = Edit()
@@ -99,13 +176,16 @@ def run_qt(rec):
     timer.setInterval(0)
     timer.timeout.connect(lambda: rec.text(edit.toPlainText()))
     edit.textChanged.connect(timer.start)
-    edit.show()
+    if fullscreen:
+        edit.showFullScreen()
+    else:
+        edit.show()
     edit.activateWindow()
     edit.setFocus()
     sys.exit(app.exec_())
 
 
-def run_tk(rec):
+def run_tk(rec, _fullscreen):
     import tkinter
 
     root = tkinter.Tk()
@@ -137,11 +217,13 @@ def run_tk(rec):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--toolkit", choices=("gtk", "qt", "tk"), required=True)
+    parser.add_argument("--toolkit", choices=("gtk", "gtk4", "qt", "tk"), required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--fullscreen", action="store_true")
     args = parser.parse_args()
     rec = Recorder(args.out)
-    {"gtk": run_gtk, "qt": run_qt, "tk": run_tk}[args.toolkit](rec)
+    runs = {"gtk": run_gtk, "gtk4": run_gtk4, "qt": run_qt, "tk": run_tk}
+    runs[args.toolkit](rec, args.fullscreen)
 
 
 if __name__ == "__main__":

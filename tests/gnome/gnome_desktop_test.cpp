@@ -164,6 +164,26 @@ TEST_F(GnomeDesktop, VirtualKeyCodesPressTheKeyInTheSamePlace) {
   expectCleanExit(*inputsynth);
 }
 
+// A second inputsynth starting while a window has the keyboard: what its start-up
+// makes of the session's keyboard reaches that window as no modifier and no character
+// (a lone Shift tap switches the mode of common input-method engines).
+TEST_F(GnomeDesktop, StartUpSendsNoModifierAndNoCharacter) {
+  auto first = start();
+  std::vector<std::string> argv{INPUTSYNTH_PATH};
+  testproc::Process second(argv);
+  bool ok = false;
+  ASSERT_EQ(second.readLine(kReplyLimit, ok), kReady);
+  EXPECT_EQ(send(second, ""), kTrusted);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const Seen &key : only(observer_->take(), Seen::key)) {
+    SCOPED_TRACE("key " + std::to_string(key.code));
+    EXPECT_TRUE(key.keyval == 0 || key.keyval == 0xffffff) << "keysym " << key.keyval;
+    EXPECT_EQ(key.text, "");
+  }
+  expectCleanExit(second);
+  expectCleanExit(*first);
+}
+
 // Text: each row's text, what the client reads of it under the layout (US), and the
 // characters that the log names as not typed.
 TEST_F(GnomeDesktop, TextTheLayoutTypesArrivesAndTheRestIsLogged) {
@@ -260,6 +280,42 @@ TEST_F(GnomeDesktop, ServesOnUntrustedWhenTheCompositorGoesAway) {
             kUntrusted);
   EXPECT_EQ(send(*inputsynth, "{\"t\":\"md\"}\n{\"t\":\"kd\",\"k\":0}\n"), kUntrusted);
   expectCleanExit(*inputsynth);
+}
+
+// The compositor killed in the middle of a long text: the rest goes nowhere, and --log
+// says that the session ended and how much of the text was not typed.
+TEST_F(GnomeDesktop, LogSaysWhenTheCompositorGoesAwayDuringAText) {
+  auto inputsynth = start({"--log"});
+  // 1,000 characters take the pace some 4 s.
+  inputsynth->write("{\"t\":\"txt\",\"s\":" + jsonString(std::string(1000, 'x')) + "}\n");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  observer_.reset();
+  mutter_->stopCompositor();
+  EXPECT_EQ(send(*inputsynth, ""), kUntrusted);
+  testproc::Outcome outcome = inputsynth->finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("the GNOME remote-desktop session ended during a text"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("characters of the text not typed"), std::string::npos) << outcome.err;
+}
+
+// A session bus that is named and cannot be reached is named in the log; the other
+// desktops are tried then.
+TEST(GnomeLog, NamesASessionBusThatFails) {
+  std::string dir = std::string(INPUTSYNTH_GNOME_RUNTIME_ROOT);
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir + "/no-such-bus").c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  testproc::Process inputsynth({INPUTSYNTH_PATH, "--log"});
+  bool ok = false;
+  inputsynth.readLine(kReplyLimit, ok);
+  testproc::Outcome outcome = inputsynth.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("no GNOME desktop: the session bus unix:path=" + dir +
+                             "/no-such-bus cannot be reached"),
+            std::string::npos)
+      << outcome.err;
 }
 
 // The second monitor moved below the first while inputsynth runs. GNOME 43 ends the

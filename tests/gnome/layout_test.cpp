@@ -55,4 +55,33 @@ TEST(GnomeLayout, KeysymsOfTheLayoutByTheirOwnNames) {
   }
 }
 
+// Where a keysym is and what reaches its level: the key (evdev code) and whether Shift
+// and the third-level key are pressed for it; the level with fewest modifiers wins.
+TEST(GnomeLayout, KeysOfTheLayoutWithTheModifiersOfTheirLevel) {
+  const struct {
+    const char *layout;
+    uint32_t keysym;
+    uint32_t evdev;
+    bool shift, levelThree;
+  } rows[] = {
+      {"us", 'a', 30, false, false},     {"us", 'A', 30, true, false},
+      {"us", '!', 2, true, false},       {"us", 0xa6, 86, true, true},  // ¦: Shift+AltGr+<>
+      {"us", 0xfe03, 84, false, false},  // ISO_Level3_Shift on the keymap's own key
+      {"de", '@', 16, false, true},      {"de", 'Z', 21, true, false},  // Q and Y swapped
+  };
+  for (const char *layout : {"us", "de"}) {
+    auto keys = platform::gnome::layoutKeys(keymapOf(layout));
+    for (const auto &row : rows) {
+      if (std::string(row.layout) != layout) continue;
+      SCOPED_TRACE(std::string(layout) + " keysym " + std::to_string(row.keysym));
+      auto at = keys.find(row.keysym);
+      ASSERT_NE(at, keys.end());
+      EXPECT_EQ(at->second.evdevCode, row.evdev);
+      EXPECT_EQ(at->second.shift, row.shift);
+      EXPECT_EQ(at->second.levelThree, row.levelThree);
+    }
+  }
+  EXPECT_EQ(platform::gnome::layoutKeys(keymapOf("us")).count(0xdf), 0u) << "no ß on us";
+}
+
 }  // namespace

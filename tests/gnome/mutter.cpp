@@ -24,6 +24,7 @@
 #include "../process/on_path.h"
 #include "../process/server.h"
 #include "bus.h"
+#include "other_keyboard.h"
 
 namespace gnometest {
 
@@ -78,14 +79,19 @@ bool hasName(const std::string &address, const char *name) {
 
 }  // namespace
 
-Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland) {
+Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Compositor compositor)
+    : compositor_(compositor) {
+  bool shell = compositor == Compositor::shell;
   runtimeDir_ = testproc::freshFolder(INPUTSYNTH_GNOME_RUNTIME_ROOT, "mutter", failure_);
   if (runtimeDir_.empty()) return;
   // mutter and its clients run as the session's user.
   std::optional<testproc::ServerUser> user = testproc::serverUser("mutter", failure_);
   if (!user) return;
+  if (shell) asUser_ = user->asUser;
   std::string socket = runtimeDir_ + "/bus";
   std::string config = runtimeDir_ + "/bus.conf";
+  std::string systemSocket = runtimeDir_ + "/system-bus";
+  std::string systemConfig = runtimeDir_ + "/system-bus.conf";
   // A bus address escapes all but a few characters of the path as %XX.
   busAddress_ = "unix:path=";
   for (unsigned char c : socket) {
@@ -97,19 +103,25 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland) {
       busAddress_ += hex;
     }
   }
-  {
-    // The escaped address holds no character that XML would read otherwise.
-    std::ofstream out(config);
+  // The escaped address holds no character that XML would read otherwise. gnome-shell's
+  // session starts dconf and IBus's helpers by the bus's activation.
+  auto busConfig = [](const std::string &path, const char *type, const std::string &address,
+                      bool activation) {
+    std::ofstream out(path);
     out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig><type>session</type><listen>"
-        << busAddress_
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+           "<busconfig><type>"
+        << type << "</type><listen>" << address << "</listen>"
+        << (activation ? "<standard_session_servicedirs/>" : "")
+        << "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-           "<allow own=\"*\"/></policy></busconfig>\n";
-  }
+           "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
+  };
+  busConfig(config, "session", busAddress_, shell);
+  if (shell) busConfig(systemConfig, "system", "unix:path=" + systemSocket, false);
   if (chown(runtimeDir_.c_str(), user->uid, user->gid) != 0 ||
-      chown(config.c_str(), user->uid, user->gid) != 0 || chmod(runtimeDir_.c_str(), 0700) != 0) {
+      chown(config.c_str(), user->uid, user->gid) != 0 || chmod(runtimeDir_.c_str(), 0700) != 0 ||
+      (shell && chown(systemConfig.c_str(), user->uid, user->gid) != 0)) {
     failure_ = "cannot prepare " + runtimeDir_;
     return;
   }
@@ -120,8 +132,15 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland) {
       "XDG_CONFIG_HOME=" + runtimeDir_ + "/config",
       "XDG_CACHE_HOME=" + runtimeDir_ + "/cache",
       "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
-      "GSETTINGS_BACKEND=memory",
   };
+  if (shell) {
+    // No logind: gnome-shell asks the system bus, which answers that there is none.
+    env.insert(env.end(), {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + systemSocket,
+                           "XDG_DATA_HOME=" + runtimeDir_ + "/data", "XDG_CURRENT_DESKTOP=GNOME",
+                           "XDG_SESSION_TYPE=wayland"});
+  } else {
+    env.emplace_back("GSETTINGS_BACKEND=memory");
+  }
   auto run = [&](std::vector<std::string> argv, const char *log) {
     argv.insert(argv.begin(), user->asUser.begin(), user->asUser.end());
     return testproc::spawnLogged(argv, env, runtimeDir_ + "/" + log);
@@ -137,9 +156,19 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland) {
     failure_ = "the session bus did not start (make test installs dbus)";
     return;
   }
+  if (shell) {
+    systemBus_ =
+        run({testproc::onPath("dbus-daemon"), "--nofork", "--config-file=" + systemConfig},
+            "system-bus.log");
+    while (systemBus_ > 0 && access(systemSocket.c_str(), F_OK) != 0 && !exited(systemBus_) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   pipewire_ = run({testproc::onPath("pipewire")}, "pipewire.log");
   // Without Xwayland unless asked: it costs each start an X server.
-  std::vector<std::string> argv{testproc::onPath("mutter"), "--headless", "--wayland"};
+  std::vector<std::string> argv{testproc::onPath(shell ? "gnome-shell" : "mutter"), "--headless",
+                                "--wayland"};
   if (!xwayland) argv.emplace_back("--no-x11");
   for (const MonitorSize &m : monitors) {
     argv.push_back("--virtual-monitor");
@@ -149,19 +178,35 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland) {
   mutter_ = run(argv, "mutter.log");
   if (pipewire_ <= 0 || mutter_ <= 0) {
     stop();
-    failure_ = "mutter or pipewire could not be started (make test installs them)";
+    failure_ = std::string(shell ? "gnome-shell" : "mutter") +
+               " or pipewire could not be started (make test installs them)";
     return;
   }
   std::string wayland = runtimeDir_ + "/wayland-0";
   std::string x11 = runtimeDir_ + "/x11";
-  while (!(hasName(busAddress_, "org.gnome.Mutter.RemoteDesktop") &&
+  // gnome-shell starts IBus once its interface is up; IBus leaves its address in the
+  // session's configuration folder.
+  std::string ibusAddresses = runtimeDir_ + "/config/ibus/bus";
+  auto ibusUp = [&] {
+    std::error_code error;
+    return hasName(busAddress_, "org.freedesktop.IBus") &&
+           std::filesystem::exists(ibusAddresses, error) &&
+           !std::filesystem::is_empty(ibusAddresses, error);
+  };
+  while (!(hasName(busAddress_, "org.gnome.Mutter.RemoteDesktop") && (!shell || ibusUp()) &&
            access(wayland.c_str(), F_OK) == 0 && (!xwayland || access(x11.c_str(), F_OK) == 0))) {
     if (exited(mutter_) || std::chrono::steady_clock::now() >= deadline) {
       stop();
-      failure_ = "mutter did not start (its log: " + runtimeDir_ + "/mutter.log)";
+      failure_ = std::string(shell ? "gnome-shell" : "mutter") +
+                 " did not start (its log: " + runtimeDir_ + "/mutter.log)";
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (shell && !leaveOverview()) {
+    stop();
+    failure_ = "gnome-shell took no key to leave its overview";
+    return;
   }
   if (!xwayland) return;
   std::ifstream told(x11);
@@ -185,8 +230,20 @@ Mutter::~Mutter() {
   }
 }
 
+// gnome-shell starts in its overview, where a new window does not get the keyboard: an
+// Escape leaves it, as for a user.
+bool Mutter::leaveOverview() {
+  constexpr uint32_t kEscape = 1;
+  OtherKeyboard keyboard(busAddress_);
+  return keyboard.tap(kEscape);
+}
+
 void Mutter::enterSession() const {
   setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
+  // The session's own settings (none under bare mutter, whose keymap is XKB's default),
+  // not those of whoever runs the tests; under gnome-shell, where IBus left its address.
+  setenv("XDG_CONFIG_HOME", (runtimeDir_ + "/config").c_str(), 1);
+  if (compositor_ == Compositor::shell) setenv("HOME", runtimeDir_.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
   setenv("WAYLAND_DISPLAY", "wayland-0", 1);
   if (xDisplay_.empty()) {
@@ -215,6 +272,7 @@ void Mutter::stop() {
   end(mutter_);
   end(pipewire_);
   end(bus_);
+  end(systemBus_);
 }
 
 int mutterMajorVersion() {

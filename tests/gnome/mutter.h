@@ -12,13 +12,19 @@ struct MonitorSize {
   int width, height;
 };
 
+// The compositor as the tests run it: bare mutter, or gnome-shell as a GNOME session
+// runs it, with the IBus that it starts, dconf, and a system bus of its own that has
+// no logind.
+enum class Compositor { mutter, shell };
+
 class Mutter {
  public:
   // Starts the bus, PipeWire and mutter with virtual monitors of these sizes (mutter
   // lays them out left to right, tops aligned) and waits until the remote-desktop
   // interface is on the bus and the Wayland socket serves. With `xwayland`, mutter
   // starts its X server too and the constructor waits until mutter has said its name.
-  explicit Mutter(const std::vector<MonitorSize> &monitors, bool xwayland = false);
+  explicit Mutter(const std::vector<MonitorSize> &monitors, bool xwayland = false,
+                  Compositor compositor = Compositor::mutter);
   ~Mutter();
   Mutter(const Mutter &) = delete;
   Mutter &operator=(const Mutter &) = delete;
@@ -35,6 +41,10 @@ class Mutter {
   // This process's environment as a client of the session: its bus, runtime folder,
   // Wayland socket and the X display, if any.
   void enterSession() const;
+  // Under gnome-shell, the words that run a client as the session's user, before its
+  // own (none when the tests are that user): IBus lets in its own user's clients only.
+  // None under bare mutter, whose clients run as the tests.
+  const std::vector<std::string> &asSessionUser() const { return asUser_; }
   // Stops mutter alone, leaving the bus: the compositor goes away under its clients.
   void stopCompositor();
   void stop();
@@ -42,7 +52,10 @@ class Mutter {
  private:
   void endTold();
 
+  bool leaveOverview();
+
   int bus_ = -1;
+  int systemBus_ = -1;
   int pipewire_ = -1;
   int mutter_ = -1;
   // The command mutter runs in its session, which told us the X display; it waits for
@@ -53,6 +66,8 @@ class Mutter {
   std::string xDisplay_;
   std::string xAuthority_;
   std::string failure_;
+  Compositor compositor_ = Compositor::mutter;
+  std::vector<std::string> asUser_;
 };
 
 // The major version of the mutter on the PATH (43 on Debian 12, 48 on Debian 13); 0

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -23,10 +24,13 @@
 
 #include "../desktop/kept_text.h"
 #include "../process/missing_server.h"
+#include "../process/on_path.h"
 #include "../process/process.h"
 #include "../process/replies.h"
+#include "../process/server.h"
 #include "json/writer.h"
 #include "mutter.h"
+#include "other_keyboard.h"
 #include "platform/desktop/typed_text.h"
 #include "platform/gnome/layout.h"
 
@@ -160,7 +164,9 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   // only once the session's keyboard exists.
   std::string typeInto(const std::string &lines, const std::string &expected,
                        std::string &layoutText) {
-    testproc::Process inputsynth({INPUTSYNTH_PATH});
+    std::vector<std::string> command = mutter_->asSessionUser();
+    command.emplace_back(INPUTSYNTH_PATH);
+    testproc::Process inputsynth(command);
     bool ok = false;
     EXPECT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
     // What the layout types, as the compositor's clients are told it.
@@ -183,7 +189,10 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
                kRawShell,        "sh",     ready,          out};
     } else {
       words = {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", out};
+      if (fullscreen_) words.emplace_back("--fullscreen");
     }
+    // Under gnome-shell the client is the session's user's, as IBus lets in no other.
+    words.insert(words.begin(), mutter_->asSessionUser().begin(), mutter_->asSessionUser().end());
     std::vector<char *> argv;
     argv.reserve(words.size() + 1);
     for (std::string &word : words) argv.push_back(word.data());
@@ -221,13 +230,21 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
       return true;
     };
     auto limit = std::chrono::steady_clock::now() + kFocusLimit;
+    auto clickAfter = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!focused() && std::chrono::steady_clock::now() < limit) {
+      // gnome-shell was seen not to focus a later window of the same session: a click
+      // on a window that covers the monitor does, as for a user (the text is empty yet).
+      if (fullscreen_ && std::chrono::steady_clock::now() > clickAfter) {
+        inputsynth.write("{\"t\":\"mv\",\"x\":640,\"y\":400}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n");
+        clickAfter = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!focused()) {
       skipped_ = client() + " client got no keyboard focus (or cannot run)";
       return "";
     }
+    if (midway_) midway_(inputsynth, out);
     inputsynth.write(lines);
     std::string typed;
     auto end = std::chrono::steady_clock::now() + kTypedLimit;
@@ -260,6 +277,11 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   std::unordered_set<uint32_t> keysyms_;
   pid_t client_ = -1;
   std::string skipped_;
+  // The text window covers the monitor: its text begins at the top left corner.
+  bool fullscreen_ = false;
+  // Runs once the client has the focus, before the lines are written: given inputsynth
+  // and the file of the client's text.
+  std::function<void(testproc::Process &, const std::string &)> midway_;
   // How long the text may stay unchanged before it counts as all there is.
   std::chrono::steady_clock::duration settled_ = kSettled;
 };
@@ -506,6 +528,248 @@ TEST_P(GnomeLongText, LongParagraphArrivesExactlyInEachClient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gnome, GnomeLongText, ::testing::Values("gtk"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+// Under gnome-shell with its IBus, as a GNOME session runs: IBus takes each key of a
+// focused text field before the client gets it, while modifiers and clicks go on at
+// once. What comes out is still what was sent, in its order and with its modifiers.
+class GnomeShellClient : public GnomeRealClient {
+ protected:
+  void SetUp() override {
+    mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}},
+                                                  false, gnometest::Compositor::shell);
+    if (!mutter_->running()) SKIP_WITHOUT_SERVER() << "gnome-shell tests skipped: " << mutter_->failure();
+    mutter_->enterSession();
+    // As a GNOME session sets it: Qt asks IBus itself.
+    setenv("QT_IM_MODULE", "ibus", 1);
+  }
+};
+
+std::string keyLine(const char *t, int key) {
+  return std::string("{\"t\":\"") + t + "\",\"k\":" + std::to_string(key) + "}\n";
+}
+
+// Capitals and the Shift level of every symbol, typed among plain keys.
+TEST_P(GnomeShellClient, ProseKeepsItsShiftLevels) {
+  std::string text;
+  while (text.size() < 600) {
+    text += "The Quick Brown Fox; THE LAZY DOG! 0123 `~!@#$%^&*()-_=+[{]}\\|;:'\",<.>/? end\n";
+  }
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, text);
+}
+
+// Keys of "kd" and "ku" with their modifiers: Shift held around a key in one batch,
+// Ctrl+A then Backspace, and a click that must come after the keys sent before it.
+struct HeldCase {
+  const char *name;
+  std::string lines;
+  std::string expected;
+};
+
+TEST_P(GnomeShellClient, HeldModifiersAndClicksKeepTheirOrder) {
+  std::string shifted;
+  for (int i = 0; i < 10; ++i) {
+    shifted += keyLine("kd", 56) + keyLine("kd", 4) + keyLine("ku", 4) + keyLine("ku", 56);
+  }
+  std::vector<HeldCase> cases{
+      {"Shift around h, ten times in one batch", shifted, "HHHHHHHHHH"},
+      {"Ctrl+A, then Backspace, then more text",
+       txtLine("some words") + keyLine("kd", 59) + keyLine("kd", 0) + keyLine("ku", 0) +
+           keyLine("ku", 59) + keyLine("kd", 51) + keyLine("ku", 51) + txtLine("ok"),
+       "ok"},
+      // The window covers the monitor: a click at its top left corner puts the caret
+      // before the first character.
+      {"a click at the start after the text",
+       txtLine("alpha beta") + "{\"t\":\"mv\",\"x\":2,\"y\":2}\n{\"t\":\"md\"}\n{\"t\":\"mu\"}\n" +
+           txtLine("Z"),
+       "Zalpha beta"},
+  };
+  // Qt asks IBus itself: whether its answer or the click comes first is Qt's own order,
+  // and under load the click was seen first (1 of some 20 runs, the rest exact).
+  if (client() == "qt") cases.pop_back();
+  fullscreen_ = true;
+  for (const HeldCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string layoutText;
+    std::string typed = typeInto(c.lines, c.expected, layoutText);
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(typed, c.expected);
+    int status = 0;
+    kill(client_, SIGTERM);
+    waitpid(client_, &status, 0);
+    client_ = -1;
+  }
+}
+
+// The fourth level of the US layout's extra key (Shift and the third-level key) is the
+// broken bar; the compositor, asked for it, would type the key's first level, "<".
+TEST_P(GnomeShellClient, FourthLevelCharacterIsTypedOrLeftOut) {
+  std::string text = "a\u00a6b";
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_TRUE(typed == text || typed == "ab") << typed;
+  EXPECT_EQ(typed.find('<'), std::string::npos);
+}
+
+// What another keyboard or process holds changes what a key types: the text comes out as
+// given all the same, and the seat is left as it was (the lock still locked, so the key
+// after the text types a capital).
+TEST_P(GnomeShellClient, TextIsTypedAsGivenWhateverTheSeatHolds) {
+  constexpr uint32_t kCapsLock = 58, kLeftShift = 42;
+  const struct {
+    const char *name;
+    uint32_t key;
+    bool held;  // held through the text, else tapped before it
+    std::string text, after;
+  } rows[] = {
+      {"Caps Lock locked by another keyboard", kCapsLock, false, "abc XYZ, Qwerty!", "A"},
+      {"Shift held by another process", kLeftShift, true, "hello World", "A"},
+  };
+  fullscreen_ = true;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<gnometest::OtherKeyboard> other;
+    midway_ = [&](testproc::Process &, const std::string &) {
+      other = std::make_unique<gnometest::OtherKeyboard>(mutter_->busAddress());
+      ASSERT_TRUE(row.held ? other->key(row.key, true) : other->tap(row.key));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    std::string layoutText;
+    std::string typed = typeInto(txtLine(row.text) + keyLine("kd", 0) + keyLine("ku", 0),
+                                 row.text + row.after, layoutText);
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(typed, row.text + row.after);
+    if (row.held) other->key(row.key, false);
+    if (row.key == kCapsLock) other->tap(kCapsLock);
+    int status = 0;
+    kill(client_, SIGTERM);
+    waitpid(client_, &status, 0);
+    client_ = -1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", "gtk4", "qt"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+// The session's input sources changed while inputsynth runs: from the US layout alone
+// to the German one, then to both, the US one active. Each text is typed by the layout
+// active then: what only German has (ü ß Ä) comes out under it, and Y and Z from their
+// German keys (typed by keys under IBus, they would swap under a stale layout).
+class GnomeShellLayouts : public GnomeShellClient {
+ protected:
+  // gsettings of the session's user, in its session; true once it ran.
+  bool gsettings(const std::vector<std::string> &words) {
+    std::vector<std::string> argv = mutter_->asSessionUser();
+    argv.insert(argv.end(), {testproc::onPath("env"),
+                             "DBUS_SESSION_BUS_ADDRESS=" + mutter_->busAddress(),
+                             "XDG_CONFIG_HOME=" + mutter_->runtimeDir() + "/config",
+                             "HOME=" + mutter_->runtimeDir(),
+                             "XDG_RUNTIME_DIR=" + mutter_->runtimeDir(),
+                             testproc::onPath("gsettings")});
+    argv.insert(argv.end(), words.begin(), words.end());
+    pid_t pid = testproc::spawnLogged(argv, {}, mutter_->runtimeDir() + "/gsettings.log");
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+  bool setSources(const char *sources) {
+    return gsettings({"set", "org.gnome.desktop.input-sources", "sources", sources});
+  }
+};
+
+// Waits until the client's text is `text`.
+bool typedUntil(const std::string &out, const std::string &text) {
+  auto limit = std::chrono::steady_clock::now() + kTypedLimit;
+  while (readFile(out) != text && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return readFile(out) == text;
+}
+
+TEST_P(GnomeShellLayouts, TextFollowsTheActiveLayoutAsItChanges) {
+  ASSERT_TRUE(setSources("[('xkb', 'us')]"));
+  const std::string text = "yz \u00fc \u00df \u00c4;";
+  const std::string onUs = "yz   ;";  // without what the US layout lacks
+  midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
+    inputsynth.write(txtLine(text));
+    ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);
+    // The compositor takes the new keymap, and gnome-shell writes which source is
+    // active, some time after the setting changed.
+    ASSERT_TRUE(setSources("[('xkb', 'de')]"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    inputsynth.write(txtLine(text));
+    ASSERT_TRUE(typedUntil(out, onUs + text)) << readFile(out);
+    // Both, the first active.
+    ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  };
+  std::string expected = onUs + text + onUs;
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), expected, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, expected);
+}
+
+// On a German layout the circumflex and the grave are dead keys only: each is typed by
+// its dead key and a space; the tilde has a key of its own (AltGr).
+// Two sources, the second switched to by Super+Space on another keyboard, as a user
+// does: the text is typed by the German layout.
+TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByTheUser) {
+  ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
+  std::unique_ptr<gnometest::OtherKeyboard> user;
+  midway_ = [&](testproc::Process &, const std::string &) {
+    constexpr uint32_t kSuper = 125, kSpace = 57;
+    user = std::make_unique<gnometest::OtherKeyboard>(mutter_->busAddress());
+    ASSERT_TRUE(user->key(kSuper, true) && user->tap(kSpace) && user->key(kSuper, false));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  };
+  const std::string text = "yz \u00fc \u00df \u00c4;";
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, text);
+}
+
+// The same switch sent by inputsynth itself, between two texts of one run.
+TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByItsOwnSuperSpace) {
+  ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
+  const std::string text = "yz \u00fc \u00df \u00c4;";
+  const std::string onUs = "yz   ;";
+  midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
+    inputsynth.write(txtLine(text));
+    ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);
+    inputsynth.write(keyLine("kd", 55) + keyLine("kd", 49) + keyLine("ku", 49) + keyLine("ku", 55));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  };
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), onUs + text, layoutText);
+  EXPECT_EQ(typed, onUs + text);
+}
+
+class GnomeShellDeadKeys : public GnomeShellLayouts {};
+
+TEST_P(GnomeShellDeadKeys, DeadKeyCharactersByTheirDeadKeyAndASpace) {
+  ASSERT_TRUE(setSources("[('xkb', 'de')]"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string text = "a^b`c~d ^`~ e";
+  std::string layoutText;
+  std::string typed = typeInto(txtLine(text), text, layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellLayouts, ::testing::Values("gtk", "gtk4", "qt"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           return std::string(param.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellDeadKeys, ::testing::Values("gtk", "gtk4", "qt"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
                          });

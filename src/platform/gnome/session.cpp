@@ -4,12 +4,14 @@
 #include "platform/gnome/session.h"
 
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace platform::gnome {
@@ -27,8 +29,10 @@ constexpr const char *kDisplayConfig = "org.gnome.Mutter.DisplayConfig";
 constexpr const char *kDisplayConfigPath = "/org/gnome/Mutter/DisplayConfig";
 constexpr const char *kProperties = "org.freedesktop.DBus.Properties";
 
-// A key of every keyboard that types nothing by itself.
-constexpr uint32_t kAnyKey = 42;  // left Shift
+// A key that no layout gives a symbol (KEY_UNKNOWN): its press makes the session's
+// keyboard and reaches no one as a character, an input method included, as a tap of
+// a modifier would (a lone Shift switches the mode of common input-method engines).
+constexpr uint32_t kAnyKey = 240;
 
 // How long the session bus may take to say whether the compositor is on it.
 constexpr uint64_t kProbeLimitUs = 2'000'000;
@@ -116,19 +120,40 @@ int setFlag(sd_bus_message *, void *flag, sd_bus_error *) {
 
 Session::~Session() { stop(); }
 
-bool Session::offered() {
+bool Session::offered(std::string &why) {
   sd_bus *bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return false;
+  const char *named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string which = named != nullptr && *named != '\0'
+                          ? "the session bus " + std::string(named)
+                          : "the session bus of the runtime folder";
+  if (int r = sd_bus_open_user(&bus); r < 0) {
+    // No bus at all is a desktop without one; a bus named or there that fails is news.
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    bool there = runtime != nullptr && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+    if ((named != nullptr && *named != '\0') || there) {
+      why = which + " cannot be reached: " + std::strerror(-r);
+    }
+    return false;
+  }
   // Asked at every start-up: a bus that does not answer soon offers nothing.
   sd_bus_set_method_call_timeout(bus, kProbeLimitUs);
   Reply reply;
   int has = 0;
-  bool offered = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                    "org.freedesktop.DBus", "NameHasOwner", &reply.error,
-                                    &reply.message, "s", kRemoteDesktop) >= 0 &&
-                 sd_bus_message_read(reply.message, "b", &has) > 0 && has != 0;
+  int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner", &reply.error, &reply.message,
+                             "s", kRemoteDesktop);
+  bool offered = r >= 0 && sd_bus_message_read(reply.message, "b", &has) > 0 && has != 0;
+  if (r < 0) why = reply.why(which + " did not answer (" + std::strerror(-r) + ")");
   sd_bus_flush_close_unref(bus);
   return offered;
+}
+
+std::string Session::whyGone() const {
+  if (bus_ == nullptr) return "no session bus";
+  if (lost_) return "the connection to the session bus broke (the compositor went away?)";
+  if (closed_) return "the compositor closed it";
+  if (!started_) return "it did not start";
+  return "it is live";
 }
 
 bool Session::start(std::string &why) {
@@ -181,8 +206,8 @@ bool Session::begin(std::string &why) {
   }
   started_ = true;
   // The compositor makes the session's devices at their first event (a release of a
-  // key that is up is refused before): a tap of Shift, which types nothing, and a
-  // motion by nothing make them now, so that the seat has a keyboard, and a window
+  // key that is up is refused before): a tap of a key without a symbol and a motion by
+  // nothing make them now, so that the seat has a keyboard, and a window
   // the focus, before the first command.
   keycode(kAnyKey, true);
   keycode(kAnyKey, false);

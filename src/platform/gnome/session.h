@@ -28,14 +28,17 @@ class Session {
   Session &operator=(const Session &) = delete;
 
   // Whether the session bus has the compositor's remote-desktop interface; no session
-  // bus has none.
-  static bool offered();
+  // bus has none. Where a session bus was named or is there and cannot be asked,
+  // `why` says so.
+  static bool offered(std::string &why);
   // Connects to the session bus, records every monitor and starts the session; false
   // with the reason in `why` when any step fails.
   bool start(std::string &why);
   // Started, and neither closed by the compositor nor cut off from it. A compositor
   // that was slow to answer once is still there.
   bool live() const { return bus_ != nullptr && started_ && !closed_ && !lost_; }
+  // Why it is not live, for the log.
+  std::string whyGone() const;
   const std::vector<Monitor> &monitors() const { return monitors_; }
   // Whether the monitors changed since this session recorded them (DisplayConfig's
   // MonitorsChanged): its streams no longer match the layout. Reads what arrived.
