@@ -539,7 +539,8 @@ class GnomeShellClient : public GnomeRealClient {
   void SetUp() override {
     mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}},
                                                   false, gnometest::Compositor::shell);
-    if (!mutter_->running()) SKIP_WITHOUT_SERVER() << "gnome-shell tests skipped: " << mutter_->failure();
+    if (!mutter_->running())
+      SKIP_WITHOUT_SERVER() << "gnome-shell tests skipped: " << mutter_->failure();
     mutter_->enterSession();
     // As a GNOME session sets it: Qt asks IBus itself.
     setenv("QT_IM_MODULE", "ibus", 1);
@@ -666,12 +667,11 @@ class GnomeShellLayouts : public GnomeShellClient {
   // gsettings of the session's user, in its session; true once it ran.
   bool gsettings(const std::vector<std::string> &words) {
     std::vector<std::string> argv = mutter_->asSessionUser();
-    argv.insert(argv.end(), {testproc::onPath("env"),
-                             "DBUS_SESSION_BUS_ADDRESS=" + mutter_->busAddress(),
-                             "XDG_CONFIG_HOME=" + mutter_->runtimeDir() + "/config",
-                             "HOME=" + mutter_->runtimeDir(),
-                             "XDG_RUNTIME_DIR=" + mutter_->runtimeDir(),
-                             testproc::onPath("gsettings")});
+    argv.insert(
+        argv.end(),
+        {testproc::onPath("env"), "DBUS_SESSION_BUS_ADDRESS=" + mutter_->busAddress(),
+         "XDG_CONFIG_HOME=" + mutter_->runtimeDir() + "/config", "HOME=" + mutter_->runtimeDir(),
+         "XDG_RUNTIME_DIR=" + mutter_->runtimeDir(), testproc::onPath("gsettings")});
     argv.insert(argv.end(), words.begin(), words.end());
     pid_t pid = testproc::spawnLogged(argv, {}, mutter_->runtimeDir() + "/gsettings.log");
     int status = 0;
