@@ -537,6 +537,11 @@ INSTANTIATE_TEST_SUITE_P(Gnome, GnomeLongText, ::testing::Values("gtk"),
 class GnomeShellClient : public GnomeRealClient {
  protected:
   void SetUp() override {
+    // Under gnome-shell 48 (Debian 13) the tests' text windows got no keyboard focus in
+    // most cases, and the rest failed: these cases are made for gnome-shell 43 so far.
+    if (gnometest::mutterMajorVersion() >= 48) {
+      GTEST_SKIP() << "the gnome-shell cases are not yet made to run under gnome-shell 48";
+    }
     mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}},
                                                   false, gnometest::Compositor::shell);
     if (!mutter_->running())
