@@ -14,9 +14,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -98,8 +99,12 @@ std::unordered_set<uint32_t> socketsOf(int pid) {
     ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
     if (length <= 0) continue;
     target[length] = '\0';
-    unsigned long inode = 0;
-    if (std::sscanf(target, "socket:[%lu]", &inode) == 1) inodes.insert(static_cast<uint32_t>(inode));
+    constexpr std::string_view kSocket = "socket:[";
+    std::string_view link(target, static_cast<size_t>(length));
+    if (link.substr(0, kSocket.size()) != kSocket) continue;
+    char *end = nullptr;
+    unsigned long inode = std::strtoul(target + kSocket.size(), &end, 10);
+    if (end != nullptr && *end == ']') inodes.insert(static_cast<uint32_t>(inode));
   }
   closedir(listing);
   return inodes;
