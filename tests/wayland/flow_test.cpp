@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "../desktop/evdev_keys.h"
+#include "../process/child.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "../process/server.h"
+#include "../process/wait.h"
 #include "json/writer.h"
 #include "sway.h"
 #include "terminal.h"
@@ -234,6 +236,20 @@ const std::vector<SlowRead> &slowReads() {
   return reads;
 }
 
+// Starts the slow reader, reading once every `pauseMs`, writing its count to `out`; its
+// pid once it has the keyboard.
+pid_t startSlowReader(const wltest::Sway &sway, const std::string &out, int pauseMs) {
+  pid_t pid = testproc::spawnLogged(
+      {INPUTSYNTH_SLOW_READER, out, std::to_string(pauseMs)},
+      {"XDG_RUNTIME_DIR=" + sway.runtimeDir(), "WAYLAND_DISPLAY=" + sway.socket()},
+      out + "-log");
+  if (pid <= 0) return pid;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (access((out + ".ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return pid;
+}
+
 class SlowReader : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(SlowReader, IsNotDropped) {
@@ -248,19 +264,13 @@ TEST_P(SlowReader, IsNotDropped) {
   ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), kReady);
 
   std::string out = sway.runtimeDir() + "/slow-reader";
-  pid_t pid = testproc::spawnLogged(
-      {INPUTSYNTH_SLOW_READER, out, "50"},
-      {"XDG_RUNTIME_DIR=" + sway.runtimeDir(), "WAYLAND_DISPLAY=" + sway.socket()},
-      out + "-log");
+  pid_t pid = startSlowReader(sway, out, 50);
   ASSERT_GT(pid, 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (access((out + ".ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(access((out + ".ready").c_str(), F_OK), 0) << "the slow reader got no keyboard";
 
   inputsynth.write(read.lines);
   std::string expected = std::to_string(read.presses) + "\n", count;
-  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   do {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     count = contents(out);
@@ -271,6 +281,35 @@ TEST_P(SlowReader, IsNotDropped) {
   testproc::Outcome outcome = inputsynth.finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
+}
+
+// A stop request while the keys wait for a reader that reads once every 2 s: the wait
+// ends there, and the process ends by the signal within the stop's limit (500 ms), not
+// cut off by it (which --log would say).
+TEST(WaylandSlowReaderStop, ASignalEndsTheWaitForTheClient) {
+  wltest::Sway sway(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}});
+  if (!sway.running()) GTEST_SKIP() << "Wayland tests skipped: " << sway.failure();
+  sway.enterSession();
+  child::Controlled inputsynth({INPUTSYNTH_PATH, "--log"}, sway.runtimeDir() + "/inputsynth.err");
+  ASSERT_EQ(inputsynth.readLine(kReplyLimit), kReady);
+  std::string out = sway.runtimeDir() + "/slow-reader";
+  pid_t pid = startSlowReader(sway, out, 2000);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(access((out + ".ready").c_str(), F_OK), 0) << "the slow reader got no keyboard";
+  // Minutes of keys at the reader's pace.
+  inputsynth.write("{\"t\":\"kd\",\"k\":56}\n" + txtLine(prose(20000)));
+  ASSERT_TRUE(testproc::waitUntil([&] { return contents(out) != "0\n"; }))
+      << "the text never got under way";
+  // Halfway to the reader's next read: the keys are waiting for it.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  inputsynth.signal(SIGTERM);
+  ASSERT_TRUE(inputsynth.wait(2)) << "the process did not end";
+  EXPECT_FALSE(inputsynth.exited());
+  EXPECT_EQ(inputsynth.status(), SIGTERM);
+  EXPECT_EQ(inputsynth.err(), "");
+  EXPECT_NE(contents(out), "lost\n");
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, SlowReader, ::testing::Values(0, 1),

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/stopping.h"
+
 namespace platform::wayland {
 
 namespace {
@@ -56,18 +58,11 @@ std::vector<ClientFill> full(Flow &flow, const std::vector<ClientFill> &fills) {
   return waitedFor;
 }
 
-void awaitRoom(Flow &flow) {
-  // When the compositor answers, it has passed on everything before: the keys are
-  // in the clients' sockets now, or in their compositor's hands.
-  if (wl_display_roundtrip(flow.display) < 0) return;
-  if (!flow.watched) {
-    std::this_thread::sleep_until(flow.windowSent + kWindowPace);
-    flow.windowSent = Clock::now();
-    return;
-  }
+// Looks at the connections until each has room, one stalls, or a stop is requested.
+void lookUntilRoom(Flow &flow) {
   std::vector<ClientFill> fills, before;
   auto read = Clock::now();
-  for (;;) {
+  while (!platform::stopping) {
     if (!readFills(flow.queues, fills)) {
       flow.watched = false;
       return;
@@ -86,6 +81,23 @@ void awaitRoom(Flow &flow) {
     before = std::move(waitedFor);
     std::this_thread::sleep_for(kLookAgain);
   }
+}
+
+void awaitRoom(Flow &flow) {
+  // After a stop request only the releases go out, a few keys: at once.
+  if (platform::stopping) return;
+  // When the compositor answers, it has passed on everything before: the keys are
+  // in the clients' sockets now, or in their compositor's hands.
+  if (wl_display_roundtrip(flow.display) < 0) return;
+  if (!flow.watched) {
+    platform::waitUnlessStopping(flow.windowSent + kWindowPace);
+    flow.windowSent = Clock::now();
+    return;
+  }
+  // The clients' pace is ours to wait for, not a compositor that does not answer.
+  platform::onDeliberateWait(true);
+  lookUntilRoom(flow);
+  platform::onDeliberateWait(false);
 }
 
 }  // namespace
