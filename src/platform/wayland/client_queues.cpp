@@ -125,8 +125,8 @@ bool watchClients(ClientQueues &queues, int connection) {
   queues.diagnostics = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (queues.diagnostics < 0) return false;
   Sockets sockets;
-  queues.ours = static_cast<uint32_t>(status.st_ino);
-  auto ours = dump(queues.diagnostics, sockets) ? sockets.find(queues.ours) : sockets.end();
+  auto inode = static_cast<uint32_t>(status.st_ino);
+  auto ours = dump(queues.diagnostics, sockets) ? sockets.find(inode) : sockets.end();
   if (ours == sockets.end() || sockets.count(ours->second.peer) == 0 ||
       sockets[ours->second.peer].name.empty()) {
     // A connection handed to us (WAYLAND_SOCKET) has no name to find the others by.

@@ -31,8 +31,8 @@ constexpr auto kStallLimit = std::chrono::seconds(5);
 constexpr auto kLookAgain = std::chrono::milliseconds(1);
 // Where nothing can be watched, a window at most this often: 100 characters of text a
 // second. Measured so in the tests' clients: at 300 a second GTK3 was dropped after
-// 2,360 characters of one long paragraph, at 100 after 6,080; foot, xterm and Qt5 took
-// 20,000 characters at 300.
+// 2,360 characters of one long paragraph, at 100 after 6,080; foot and Qt5 took it
+// whole at 300, xterm at 100, and 20,000 characters in lines went whole at 300.
 constexpr auto kWindowPace = std::chrono::milliseconds(320);
 
 const ClientFill *find(const std::vector<ClientFill> &fills, uint32_t client) {
