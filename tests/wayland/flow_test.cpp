@@ -126,7 +126,8 @@ class LongInputs : public ::testing::TestWithParam<std::tuple<wltest::ClientKind
  protected:
   void SetUp() override {
     kind_ = std::get<0>(GetParam());
-    bool x11 = kind_ == wltest::ClientKind::xterm;
+    bool x11 = kind_ == wltest::ClientKind::xterm || kind_ == wltest::ClientKind::gtkX11 ||
+               kind_ == wltest::ClientKind::qtX11;
     sway_ =
         std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}}, x11);
     if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
@@ -194,8 +195,12 @@ std::string longInputName(
     case wltest::ClientKind::qt:
       client = "qt";
       break;
-    default:
-      client = "other";
+    case wltest::ClientKind::gtkX11:
+      client = "gtk_xwayland";
+      break;
+    case wltest::ClientKind::qtX11:
+      client = "qt_xwayland";
+      break;
   }
   return std::string(client) + "_" + longInputs()[std::get<1>(param.param)].name;
 }
@@ -204,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Wayland, LongInputs,
                          ::testing::Combine(::testing::Values(wltest::ClientKind::foot,
                                                               wltest::ClientKind::gtk,
                                                               wltest::ClientKind::qt,
-                                                              wltest::ClientKind::xterm),
+                                                              wltest::ClientKind::xterm,
+                                                              wltest::ClientKind::gtkX11,
+                                                              wltest::ClientKind::qtX11),
                                             ::testing::Values(0, 1, 2)),
                          longInputName);
 
