@@ -21,6 +21,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../process/bus_address.h"
 #include "../process/on_path.h"
 #include "../process/server.h"
 #include "bus.h"
@@ -92,17 +93,8 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
   std::string config = runtimeDir_ + "/bus.conf";
   std::string systemSocket = runtimeDir_ + "/system-bus";
   std::string systemConfig = runtimeDir_ + "/system-bus.conf";
-  // A bus address escapes all but a few characters of the path as %XX.
-  busAddress_ = "unix:path=";
-  for (unsigned char c : socket) {
-    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.') {
-      busAddress_ += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      busAddress_ += hex;
-    }
-  }
+  busAddress_ = testproc::busAddress(socket);
+  const std::string systemAddress = testproc::busAddress(systemSocket);
   // The escaped address holds no character that XML would read otherwise. gnome-shell's
   // session starts dconf and IBus's helpers by the bus's activation.
   auto busConfig = [](const std::string &path, const char *type, const std::string &address,
@@ -118,7 +110,7 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
            "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
   };
   busConfig(config, "session", busAddress_, shell);
-  if (shell) busConfig(systemConfig, "system", "unix:path=" + systemSocket, false);
+  if (shell) busConfig(systemConfig, "system", systemAddress, false);
   if (chown(runtimeDir_.c_str(), user->uid, user->gid) != 0 ||
       chown(config.c_str(), user->uid, user->gid) != 0 || chmod(runtimeDir_.c_str(), 0700) != 0 ||
       (shell && chown(systemConfig.c_str(), user->uid, user->gid) != 0)) {
@@ -135,7 +127,7 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
   };
   if (shell) {
     // No logind: gnome-shell asks the system bus, which answers that there is none.
-    env.insert(env.end(), {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + systemSocket,
+    env.insert(env.end(), {"DBUS_SYSTEM_BUS_ADDRESS=" + systemAddress,
                            "XDG_DATA_HOME=" + runtimeDir_ + "/data", "XDG_CURRENT_DESKTOP=GNOME",
                            "XDG_SESSION_TYPE=wayland"});
   } else {
@@ -277,13 +269,23 @@ void Mutter::stop() {
 
 int mutterMajorVersion() {
   static const int major = [] {
-    std::string command = testproc::onPath("mutter") + " --version 2>/dev/null";
-    FILE *out = popen(command.c_str(), "r");
-    if (out == nullptr) return 0;
+    // mutter makes a cache folder in HOME even to say its version: one of the build's.
+    const std::string root = INPUTSYNTH_GNOME_RUNTIME_ROOT;
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    const std::string said = root + "/mutter-version";
+    pid_t pid = testproc::spawnLogged({testproc::onPath("mutter"), "--version"},
+                                      {"HOME=" + root, "XDG_CACHE_HOME=" + root,
+                                       "PATH=/usr/local/bin:/usr/bin:/bin"},
+                                      said);
+    if (pid <= 0) return 0;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(said);
+    std::string name;
     int found = 0;
     // "mutter 48.7"
-    if (std::fscanf(out, "mutter %d", &found) != 1) found = 0;
-    pclose(out);
+    if (!(in >> name >> found) || name != "mutter") found = 0;
     return found;
   }();
   return major;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../process/bus_address.h"
 #include "../process/server.h"
 
 namespace kdetest {
@@ -50,6 +51,14 @@ std::string kwinCopy(std::string &failure) {
 
 // A program's path as KWin reads Exec= (Qt's splitting of a command): in double
 // quotes, a quote written as three, a backslash doubled for the file's string.
+// A word quoted for KWin's splitting of a command line, which reads quotes as a POSIX
+// shell does: in single quotes, a single quote written as '\''.
+std::string shellQuoted(const std::string &word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string execLine(const std::string &path) {
   std::string quoted = "\"";
   for (char c : path) {
@@ -122,7 +131,8 @@ Kwin::Kwin(const KwinSetup &setup) {
     chmod(script.c_str(), 0700);
     env.push_back("KWIN_TEST_DISPLAY_FILE=" + displayFile);
     argv.push_back("--xwayland");
-    argv.push_back(script);
+    // KWin splits the command it starts as a shell does: the path quoted whole.
+    argv.push_back(shellQuoted(script));
   }
   pid_ = testproc::spawnLogged(argv, env, folder_ + "/kwin.log");
   if (pid_ <= 0) {
@@ -157,7 +167,7 @@ Kwin::Kwin(const KwinSetup &setup) {
 // dbus-daemon on a socket in the runtime folder, stopped by its pid.
 bool Kwin::startBus() {
   std::string socket = runtimeDir_ + "/bus";
-  busAddress_ = "unix:path=" + socket;
+  busAddress_ = testproc::busAddress(socket);
   busPid_ = testproc::spawnLogged(
       {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress_},
       {"PATH=/usr/bin:/bin"}, folder_ + "/dbus.log");
