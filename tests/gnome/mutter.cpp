@@ -32,6 +32,9 @@ namespace gnometest {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(30);
+// gnome-shell starts IBus late: under make test's load (the release build's tests, 15
+// at a time) once more than 30 s after its start.
+constexpr auto kShellStartLimit = std::chrono::seconds(90);
 // mutter has been seen to spin instead of ending on SIGTERM; then it is killed.
 constexpr auto kEndLimit = std::chrono::seconds(5);
 // The command of mutter's session: it writes its pid and the X display and cookie that
@@ -138,7 +141,7 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
     return testproc::spawnLogged(argv, env, runtimeDir_ + "/" + log);
   };
   bus_ = run({testproc::onPath("dbus-daemon"), "--nofork", "--config-file=" + config}, "bus.log");
-  auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  auto deadline = std::chrono::steady_clock::now() + (shell ? kShellStartLimit : kStartLimit);
   while (bus_ > 0 && access(socket.c_str(), F_OK) != 0 && !exited(bus_) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
