@@ -80,12 +80,12 @@ TEST_F(ProductCommandLine, LogNamesTheDroppedLineAndIsOffByDefault) {
   EXPECT_EQ(quiet.out, logged.out);
 }
 
-
 // --which-desktop says the program's own choice on one line and reads no input: here
 // in an environment that names no desktop, and one whose compositor is not there, in
 // the order that the program tries them.
 TEST_F(ProductCommandLine, WhichDesktopSaysTheChoiceAndWhyItTakesNoEvents) {
-  std::string empty = ::testing::TempDir() + "which-desktop-runtime";
+  // In the build folder, like everything the tests write.
+  std::string empty = std::string(INPUTSYNTH_TRACE_DIR) + "/which-desktop-runtime";
   std::filesystem::create_directories(empty);
   struct Case {
     const char *wayland;

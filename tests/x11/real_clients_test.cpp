@@ -162,7 +162,12 @@ class RealClients : public ::testing::Test {
       if (client == Client::lateReader) argv.insert(argv.end(), {"--behind", "2"});
       client_ = std::make_unique<testproc::Process>(argv);
       bool ok = false;
-      ASSERT_EQ(client_->readLine(kReplyLimit, ok), "ready");
+      if (client_->readLine(kReplyLimit, ok) != "ready") {
+        client_->signal(SIGKILL);
+        testproc::Outcome outcome = client_->finish();
+        client_.reset();
+        FAIL() << "the reader did not say it was ready; its standard error: " << outcome.err;
+      }
       return;
     }
     std::string ready = path_ + ".ready";

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -59,14 +60,37 @@ int main(int argc, char **argv) {
   XIC ic = im == nullptr ? nullptr
                          : XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                      XNClientWindow, window, XNFocusWindow, window, nullptr);
-  for (XEvent event;;) {
-    XNextEvent(display, &event);
-    if (event.type == MapNotify) break;
+  // Until the window is mapped: by the window manager, where one runs, else by the
+  // server at once. A ping on the way is answered. Where that takes long, standard
+  // error says what the server has of the window, once.
+  auto asked = std::chrono::steady_clock::now();
+  bool told = false;
+  for (bool mapped = false; !mapped;) {
+    while (!mapped && XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      mapped = event.type == MapNotify;
+      if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == ping) {
+        answerPing(display, event.xclient);
+      }
+    }
+    if (mapped) break;
+    pollfd wait{ConnectionNumber(display), POLLIN, 0};
+    poll(&wait, 1, 1000);
+    if (!told && std::chrono::steady_clock::now() - asked > std::chrono::seconds(5)) {
+      told = true;
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display, window, &attributes);
+      std::fprintf(stderr, "text_reader: no MapNotify 5 s after mapping; map state %d\n",
+                   attributes.map_state);
+    }
   }
   // Toolkits read the keymap as they start, and then follow its changes.
   XKeysymToKeycode(display, XK_a);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
+  if (told) std::fprintf(stderr, "text_reader: mapped and focused\n");
   std::printf("ready\n");
   std::fflush(stdout);
 
