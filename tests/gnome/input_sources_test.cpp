@@ -3,6 +3,7 @@
 #include "platform/gnome/input_sources.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,9 +25,14 @@ std::string databaseOf(const std::string &settings) {
   if (dir.empty()) return "";
   std::filesystem::create_directories(dir + "/keyfiles");
   std::ofstream(dir + "/keyfiles/settings") << "[org/gnome/desktop/input-sources]\n" << settings;
-  std::string command = "dconf compile '" + dir + "/db' '" + dir + "/keyfiles' 2>/dev/null";
   std::string database;
-  if (std::system(command.c_str()) == 0) {
+  // Not through a shell: the folder's path may hold a quote (make test's copy).
+  pid_t pid =
+      testproc::spawnLogged({testproc::onPath("dconf"), "compile", dir + "/db", dir + "/keyfiles"},
+                            {"PATH=/usr/local/bin:/usr/bin:/bin"}, dir + "/compile.log");
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     std::ifstream in(dir + "/db", std::ios::binary);
     database.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
