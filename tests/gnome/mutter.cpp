@@ -19,7 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "../process/bus_address.h"
 #include "../process/on_path.h"
@@ -34,7 +37,7 @@ namespace {
 constexpr auto kStartLimit = std::chrono::seconds(30);
 // gnome-shell starts IBus late: under make test's load (the release build's tests, 15
 // at a time) once more than 30 s after its start.
-constexpr auto kShellStartLimit = std::chrono::seconds(90);
+constexpr auto kShellStartLimit = std::chrono::seconds(60);
 // mutter has been seen to spin instead of ending on SIGTERM; then it is killed.
 constexpr auto kEndLimit = std::chrono::seconds(5);
 // The command of mutter's session: it writes its pid and the X display and cookie that
@@ -60,6 +63,42 @@ void end(int &pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   pid = -1;
+}
+
+// A process's parent and start time from /proc/PID/stat; false where it is gone.
+bool readStat(pid_t pid, pid_t &parent, unsigned long long &started) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  // The name, in parentheses, may hold blanks: the fields after it count from there.
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  for (int number = 3; fields >> field; ++number) {
+    if (number == 4) parent = static_cast<pid_t>(std::strtol(field.c_str(), nullptr, 10));
+    if (number == 22) {
+      started = std::strtoull(field.c_str(), nullptr, 10);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The processes that `parent` started and that still run, each with its start time, so
+// that a pid taken by another process since is not mistaken for one of them.
+std::vector<std::pair<pid_t, unsigned long long>> childrenOf(pid_t parent) {
+  std::vector<std::pair<pid_t, unsigned long long>> children;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+    pid_t of = 0;
+    unsigned long long started = 0;
+    if (readStat(pid, of, started) && of == parent) children.emplace_back(pid, started);
+  }
+  return children;
 }
 
 bool exited(int &pid) {
@@ -121,12 +160,9 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
     return;
   }
   std::vector<std::string> env{
-      "PATH=/usr/local/bin:/usr/bin:/bin",
-      "HOME=" + runtimeDir_,
-      "XDG_RUNTIME_DIR=" + runtimeDir_,
-      "XDG_CONFIG_HOME=" + runtimeDir_ + "/config",
-      "XDG_CACHE_HOME=" + runtimeDir_ + "/cache",
-      "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+      "PATH=/usr/local/bin:/usr/bin:/bin",        "HOME=" + runtimeDir_,
+      "XDG_RUNTIME_DIR=" + runtimeDir_,           "XDG_CONFIG_HOME=" + runtimeDir_ + "/config",
+      "XDG_CACHE_HOME=" + runtimeDir_ + "/cache", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
   };
   if (shell) {
     // No logind: gnome-shell asks the system bus, which answers that there is none.
@@ -152,9 +188,8 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
     return;
   }
   if (shell) {
-    systemBus_ =
-        run({testproc::onPath("dbus-daemon"), "--nofork", "--config-file=" + systemConfig},
-            "system-bus.log");
+    systemBus_ = run({testproc::onPath("dbus-daemon"), "--nofork", "--config-file=" + systemConfig},
+                     "system-bus.log");
     while (systemBus_ > 0 && access(systemSocket.c_str(), F_OK) != 0 && !exited(systemBus_) &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -259,12 +294,23 @@ void Mutter::endTold() {
 
 void Mutter::stopCompositor() {
   endTold();
+  endCompositor();
+}
+
+// gnome-shell's IBus outlives it: it is ended with the compositor that started it.
+void Mutter::endCompositor() {
+  auto children = mutter_ > 0 ? childrenOf(mutter_) : decltype(childrenOf(0)){};
   end(mutter_);
+  for (const auto &[pid, started] : children) {
+    pid_t parent = 0;
+    unsigned long long now = 0;
+    if (readStat(pid, parent, now) && now == started) kill(pid, SIGTERM);
+  }
 }
 
 void Mutter::stop() {
   endTold();
-  end(mutter_);
+  endCompositor();
   end(pipewire_);
   end(bus_);
   end(systemBus_);
@@ -277,10 +323,9 @@ int mutterMajorVersion() {
     std::error_code error;
     std::filesystem::create_directories(root, error);
     const std::string said = root + "/mutter-version";
-    pid_t pid = testproc::spawnLogged({testproc::onPath("mutter"), "--version"},
-                                      {"HOME=" + root, "XDG_CACHE_HOME=" + root,
-                                       "PATH=/usr/local/bin:/usr/bin:/bin"},
-                                      said);
+    pid_t pid = testproc::spawnLogged(
+        {testproc::onPath("mutter"), "--version"},
+        {"HOME=" + root, "XDG_CACHE_HOME=" + root, "PATH=/usr/local/bin:/usr/bin:/bin"}, said);
     if (pid <= 0) return 0;
     int status = 0;
     waitpid(pid, &status, 0);

@@ -51,6 +51,7 @@ class Mutter {
 
  private:
   void endTold();
+  void endCompositor();
 
   bool leaveOverview();
 

@@ -542,8 +542,13 @@ class GnomeShellClient : public GnomeRealClient {
     if (gnometest::mutterMajorVersion() >= 48) {
       GTEST_SKIP() << "the gnome-shell cases are not yet made to run under gnome-shell 48";
     }
-    mutter_ = std::make_unique<gnometest::Mutter>(std::vector<gnometest::MonitorSize>{{1280, 800}},
-                                                  false, gnometest::Compositor::shell);
+    // gnome-shell's IBus was seen not to come up in 1 of some 70 starts under make
+    // test's load (its address never written): the session starts once more then.
+    for (int attempt = 1; attempt <= 2 && !(mutter_ && mutter_->running()); ++attempt) {
+      mutter_.reset();
+      mutter_ = std::make_unique<gnometest::Mutter>(
+          std::vector<gnometest::MonitorSize>{{1280, 800}}, false, gnometest::Compositor::shell);
+    }
     if (!mutter_->running())
       SKIP_WITHOUT_SERVER() << "gnome-shell tests skipped: " << mutter_->failure();
     mutter_->enterSession();

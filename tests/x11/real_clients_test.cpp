@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -160,15 +161,28 @@ class RealClients : public ::testing::Test {
     if (client == Client::reader || client == Client::lateReader) {
       std::vector<std::string> argv{X11_TEXT_READER_PATH, path_};
       if (client == Client::lateReader) argv.insert(argv.end(), {"--behind", "2"});
-      client_ = std::make_unique<testproc::Process>(argv);
-      bool ok = false;
-      if (client_->readLine(kReplyLimit, ok) != "ready") {
+      // openbox 3.6 on Debian 13 once in some full runs never mapped the reader's window
+      // (its map state stayed unmapped): then openbox and the reader start once more,
+      // and the test says so.
+      for (int attempt = 1;; ++attempt) {
+        client_ = std::make_unique<testproc::Process>(argv);
+        bool ok = false;
+        if (client_->readLine(windowManager_ && attempt == 1 ? 20 : kReplyLimit, ok) == "ready") {
+          return;
+        }
         client_->signal(SIGKILL);
         testproc::Outcome outcome = client_->finish();
         client_.reset();
-        FAIL() << "the reader did not say it was ready; its standard error: " << outcome.err;
+        if (!windowManager_ || attempt == 2) {
+          FAIL() << "the reader did not say it was ready; its standard error: " << outcome.err;
+        }
+        std::cerr << "the reader's window was not mapped (" << outcome.err
+                  << "); openbox and the reader start again\n";
+        windowManager_->signal(SIGTERM);
+        windowManager_->finish();
+        windowManager_.reset();
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
       }
-      return;
     }
     std::string ready = path_ + ".ready";
     client_ = std::make_unique<testproc::Process>(std::vector<std::string>{
@@ -365,10 +379,11 @@ class InClient : public RealClients,
     RealClients::SetUp();
     if (IsSkipped()) return;
     auto [client, managed] = GetParam();
+    // The layout before the window manager, which takes its keys anew at every change.
+    setLayout("us");
     if (managed) {
       ASSERT_NO_FATAL_FAILURE(startWindowManager());
     }
-    setLayout("us");
     ASSERT_NO_FATAL_FAILURE(startClient(client));
   }
 
