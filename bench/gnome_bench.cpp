@@ -69,8 +69,8 @@ void end(pid_t pid) {
 // Seconds from the text's line written to the widget holding all of it; 0 when it did
 // not come exactly in time. inputsynth is ready first: the widget gets the keyboard
 // focus once the session's keyboard exists.
-double typeInto(const gnometest::Mutter &mutter, const std::string &inputsynth,
-                const char *toolkit, const std::string &text) {
+double typeInto(const gnometest::Mutter &mutter, const std::string &inputsynth, const char *toolkit,
+                const std::string &text) {
   // Under gnome-shell as the session's user: IBus lets in no other.
   std::vector<std::string> command = mutter.asSessionUser();
   command.push_back(inputsynth);
@@ -148,11 +148,18 @@ double shiftedKeys(const gnometest::Mutter &mutter, const std::string &inputsynt
   if (access(ready.c_str(), F_OK) == 0) {
     std::string batch;
     for (int i = 0; i < 100; ++i) {
-      batch += R"({"t":"kd","k":56})" "\n" R"({"t":"kd","k":4})" "\n" R"({"t":"ku","k":4})" "\n"
-               R"({"t":"ku","k":56})" "\n";
+      batch += R"({"t":"kd","k":56})"
+               "\n"
+               R"({"t":"kd","k":4})"
+               "\n"
+               R"({"t":"ku","k":4})"
+               "\n"
+               R"({"t":"ku","k":56})"
+               "\n";
     }
     auto start = std::chrono::steady_clock::now();
-    typist.write(batch + R"({"t":"chk"})" "\n");
+    typist.write(batch + R"({"t":"chk"})"
+                         "\n");
     if (typist.readLine(kReadyLimit, ok) == R"({"t":"status","accessibility":true})") {
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -177,13 +184,15 @@ void typingRows(const gnometest::Mutter &mutter, const std::string &inputsynth,
       if (seconds > 0) times.push_back(seconds);
     }
     if (times.size() == kRounds) {
-      std::printf("| characters/s typed into a %s text widget under %s, %s characters of prose, "
-                  "exact | %s |\n",
-                  client.name, where, bench::grouped(static_cast<double>(text.size())).c_str(),
-                  bench::grouped(static_cast<double>(text.size()) / bench::median(times)).c_str());
+      std::printf(
+          "| characters/s typed into a %s text widget under %s, %s characters of prose, "
+          "exact | %s |\n",
+          client.name, where, bench::grouped(static_cast<double>(text.size())).c_str(),
+          bench::grouped(static_cast<double>(text.size()) / bench::median(times)).c_str());
     } else {
-      std::printf("| characters/s typed into a %s text widget under %s | %zu of %d rounds exact |\n",
-                  client.name, where, times.size(), kRounds);
+      std::printf(
+          "| characters/s typed into a %s text widget under %s | %zu of %d rounds exact |\n",
+          client.name, where, times.size(), kRounds);
     }
   }
 }
@@ -243,9 +252,10 @@ int main(int argc, char **argv) {
         if (seconds > 0) times.push_back(seconds);
       }
       if (times.size() == kRounds) {
-        std::printf("| ms for 100 x Shift+h by kd/ku to the chk answer under gnome-shell, IBus %s "
-                    "| %.0f |\n",
-                    watched ? "watched" : "not watched", 1000 * bench::median(times));
+        std::printf(
+            "| ms for 100 x Shift+h by kd/ku to the chk answer under gnome-shell, IBus %s "
+            "| %.0f |\n",
+            watched ? "watched" : "not watched", 1000 * bench::median(times));
       } else {
         std::printf("| 100 x Shift+h by kd/ku under gnome-shell, IBus %s | not measured |\n",
                     watched ? "watched" : "not watched");

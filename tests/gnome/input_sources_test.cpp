@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "../process/missing_server.h"
 #include "../process/on_path.h"
 #include "../process/server.h"
 
@@ -69,7 +70,8 @@ TEST(GnomeInputSources, TheActiveSourceIsTheLastSwitchedToOfTheSources) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     std::string database = databaseOf(row.settings);
-    if (database.empty()) GTEST_SKIP() << "no dconf compiler (make test installs dconf-cli)";
+    if (database.empty())
+      SKIP_WITHOUT_SERVER() << "no dconf compiler (make test installs dconf-cli)";
     platform::gnome::InputSource source;
     ASSERT_EQ(platform::gnome::activeInputSourceIn(database, source), row.found);
     if (!row.found) continue;

@@ -64,10 +64,10 @@ TEST(GnomeLayout, KeysOfTheLayoutWithTheModifiersOfTheirLevel) {
     uint32_t evdev;
     bool shift, levelThree;
   } rows[] = {
-      {"us", 'a', 30, false, false},     {"us", 'A', 30, true, false},
-      {"us", '!', 2, true, false},       {"us", 0xa6, 86, true, true},  // ¦: Shift+AltGr+<>
+      {"us", 'a', 30, false, false},    {"us", 'A', 30, true, false},
+      {"us", '!', 2, true, false},      {"us", 0xa6, 86, true, true},  // ¦: Shift+AltGr+<>
       {"us", 0xfe03, 84, false, false},  // ISO_Level3_Shift on the keymap's own key
-      {"de", '@', 16, false, true},      {"de", 'Z', 21, true, false},  // Q and Y swapped
+      {"de", '@', 16, false, true},     {"de", 'Z', 21, true, false},  // Q and Y swapped
   };
   for (const char *layout : {"us", "de"}) {
     auto keys = platform::gnome::layoutKeys(keymapOf(layout));

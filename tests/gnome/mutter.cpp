@@ -318,23 +318,11 @@ void Mutter::stop() {
 
 int mutterMajorVersion() {
   static const int major = [] {
-    // mutter makes a cache folder in HOME even to say its version: one of the build's.
-    const std::string root = INPUTSYNTH_GNOME_RUNTIME_ROOT;
-    std::error_code error;
-    std::filesystem::create_directories(root, error);
-    const std::string said = root + "/mutter-version";
-    pid_t pid = testproc::spawnLogged(
-        {testproc::onPath("mutter"), "--version"},
-        {"HOME=" + root, "XDG_CACHE_HOME=" + root, "PATH=/usr/local/bin:/usr/bin:/bin"}, said);
-    if (pid <= 0) return 0;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(said);
+    // "mutter 48.7"
+    std::istringstream said(testproc::versionSaid("mutter", INPUTSYNTH_GNOME_RUNTIME_ROOT));
     std::string name;
     int found = 0;
-    // "mutter 48.7"
-    if (!(in >> name >> found) || name != "mutter") found = 0;
-    return found;
+    return said >> name >> found && name == "mutter" ? found : 0;
   }();
   return major;
 }

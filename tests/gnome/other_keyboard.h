@@ -41,9 +41,9 @@ class OtherKeyboard {
   bool started() const { return !path_.empty(); }
   // Presses or releases a key by its evdev code, once the compositor has taken it.
   bool key(uint32_t evdevCode, bool down) {
-    return started() && sd_bus_call_method(connection_.bus, kRemoteDesktop, path_.c_str(),
-                                           kSession, "NotifyKeyboardKeycode", nullptr, nullptr,
-                                           "ub", evdevCode, down ? 1 : 0) >= 0;
+    return started() && sd_bus_call_method(connection_.bus, kRemoteDesktop, path_.c_str(), kSession,
+                                           "NotifyKeyboardKeycode", nullptr, nullptr, "ub",
+                                           evdevCode, down ? 1 : 0) >= 0;
   }
   bool tap(uint32_t evdevCode) { return key(evdevCode, true) && key(evdevCode, false); }
 

@@ -47,8 +47,8 @@ class Kde : public Desktop {
   Profile profile() const override {
     Profile p;
     for (int i = 0; i < kOutputs; ++i) {
-      p.displays.push_back({1.0 * i * kdetest::kWidth, 0, 1.0 * kdetest::kWidth,
-                            1.0 * kdetest::kHeight});
+      p.displays.push_back(
+          {1.0 * i * kdetest::kWidth, 0, 1.0 * kdetest::kWidth, 1.0 * kdetest::kHeight});
     }
     // KWin 5.27 puts the pointer on whole pixels, the last one inside each edge.
     p.wholePixels = true;

@@ -104,25 +104,21 @@ Kwin::Kwin(const KwinSetup &setup) {
   for (size_t i = 0; i < granted.size(); ++i) {
     write(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
           "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + execLine(granted[i]) +
-              "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n");
+              "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_"
+              "keystate\n");
   }
   if (setup.bus && !startBus()) return;
   socket_ = "kwin-test";
-  std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + home.string(),
-                               "XDG_CONFIG_HOME=" + config.string(),
-                               "XDG_DATA_HOME=" + data.string(), "XDG_DATA_DIRS=" + setup.dataDirs,
-                               "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env{
+      "XDG_RUNTIME_DIR=" + runtimeDir_,     "HOME=" + home.string(),
+      "XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + data.string(),
+      "XDG_DATA_DIRS=" + setup.dataDirs,    "PATH=/usr/bin:/bin"};
   if (!busAddress_.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
-  std::vector<std::string> argv{program,
-                                "--virtual",
-                                "--width",
-                                std::to_string(setup.width),
-                                "--height",
-                                std::to_string(setup.height),
-                                "--output-count",
-                                std::to_string(setup.outputs),
-                                "--socket",
-                                socket_};
+  std::vector<std::string> argv{program,          "--virtual",
+                                "--width",        std::to_string(setup.width),
+                                "--height",       std::to_string(setup.height),
+                                "--output-count", std::to_string(setup.outputs),
+                                "--socket",       socket_};
   // KWin hands its Xwayland's display to the programs it starts: one that says it.
   std::string displayFile = folder_ + "/x-display";
   if (setup.xwayland) {

@@ -1,5 +1,7 @@
 // The key and level of each character in real layouts, compiled by xkbcommon from
 // XKB's data as KWin compiles them.
+#include "platform/kde/layout_keys.h"
+
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "platform/desktop/evdev_codes.h"
-#include "platform/kde/layout_keys.h"
 
 namespace platform::kde {
 namespace {
@@ -57,7 +58,8 @@ TEST(LayoutKeys, EachCharacterOnItsKeyAndLevel) {
     LayoutKeys keys;
     ASSERT_TRUE(keys.load(keymapOf(c.layout), 0));
     auto key = keys.find(c.character);
-    SCOPED_TRACE(std::string(c.layout) + " U+" + std::to_string(static_cast<unsigned>(c.character)));
+    SCOPED_TRACE(std::string(c.layout) + " U+" +
+                 std::to_string(static_cast<unsigned>(c.character)));
     ASSERT_EQ(key.has_value(), c.key.has_value());
     if (key) {
       EXPECT_EQ(key->evdev, c.key->evdev);

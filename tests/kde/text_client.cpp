@@ -37,9 +37,9 @@ TextClient::TextClient(const Kwin &kwin, const std::string &toolkit, bool x11) {
     env.push_back(toolkit == "gtk" ? "GDK_BACKEND=x11" : "QT_QPA_PLATFORM=xcb");
     env.push_back("DISPLAY=" + kwin.xDisplay());
   }
-  pid_ = testproc::spawnLogged({"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit,
-                                "--out", out_},
-                               env, out_ + ".log");
+  pid_ = testproc::spawnLogged(
+      {"/usr/bin/python3", INPUTSYNTH_TEXT_WINDOW, "--toolkit", toolkit, "--out", out_}, env,
+      out_ + ".log");
   if (pid_ <= 0) return;
   auto limit = std::chrono::steady_clock::now() + kReadyLimit;
   while (std::chrono::steady_clock::now() < limit && running()) {
@@ -57,9 +57,7 @@ TextClient::~TextClient() {
   waitpid(pid_, nullptr, 0);
 }
 
-bool TextClient::running() const {
-  return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
-}
+bool TextClient::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
 std::string TextClient::textOnce(const std::string &expected, double seconds) const {
   auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

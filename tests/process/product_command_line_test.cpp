@@ -99,8 +99,13 @@ TEST_F(ProductCommandLine, WhichDesktopSaysTheChoiceAndWhyItTakesNoEvents) {
   };
   for (const Case &c : kCases) {
     // No desktop but what the case names: no session bus, no X display.
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u",
-                                  "DBUS_SESSION_BUS_ADDRESS", "-u", "WAYLAND_DISPLAY",
+    std::vector<std::string> argv{"/usr/bin/env",
+                                  "-u",
+                                  "DISPLAY",
+                                  "-u",
+                                  "DBUS_SESSION_BUS_ADDRESS",
+                                  "-u",
+                                  "WAYLAND_DISPLAY",
                                   "XDG_RUNTIME_DIR=" + empty};
     if (c.wayland != nullptr) argv.push_back(std::string("WAYLAND_DISPLAY=") + c.wayland);
     argv.insert(argv.end(), {INPUTSYNTH_PATH, "--which-desktop"});

@@ -6,9 +6,11 @@
 #include <pwd.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -79,6 +81,30 @@ inline pid_t spawnLogged(const std::vector<std::string> &argv, const std::vector
   int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data());
   posix_spawn_file_actions_destroy(&actions);
   return failed == 0 ? pid : -1;
+}
+
+// What a server's program says of its version (`PROGRAM --version`), run without a
+// shell and with a HOME and cache in a new folder under `folder` (mutter makes a cache
+// folder there even to say it); empty where it cannot run.
+inline std::string versionSaid(const std::string &program, const std::string &folder) {
+  // A folder of its own: tests that run at once each ask.
+  std::string failure;
+  const std::string home = freshFolder(folder, program + "-version", failure);
+  if (home.empty()) return "";
+  pid_t pid =
+      spawnLogged({onPath(program), "--version"},
+                  {"HOME=" + home, "XDG_CACHE_HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin"},
+                  home + "/said");
+  std::string line;
+  if (pid > 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(home + "/said");
+    std::getline(in, line);
+  }
+  std::error_code error;
+  std::filesystem::remove_all(home, error);
+  return line;
 }
 
 }  // namespace testproc

@@ -141,9 +141,16 @@ void pointerAxisValue120(void *, wl_pointer *, uint32_t, int32_t) {}
 void pointerAxisRelativeDirection(void *, wl_pointer *, uint32_t, uint32_t) {}
 #endif
 const wl_pointer_listener kPointerListener{
-    pointerEnter,        pointerLeave,      pointerMotion,   pointerButton,
-    pointerAxis,         pointerFrame,      pointerAxisSource, pointerAxisStop,
-    pointerAxisDiscrete, pointerAxisValue120,
+    pointerEnter,
+    pointerLeave,
+    pointerMotion,
+    pointerButton,
+    pointerAxis,
+    pointerFrame,
+    pointerAxisSource,
+    pointerAxisStop,
+    pointerAxisDiscrete,
+    pointerAxisValue120,
 #ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
     pointerAxisRelativeDirection,
 #endif

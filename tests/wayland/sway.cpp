@@ -157,13 +157,10 @@ void Sway::stop() {
 
 int swayVersion() {
   static const int version = [] {
-    std::string command = testproc::onPath("sway") + " --version 2>/dev/null";
-    FILE *out = popen(command.c_str(), "r");
-    if (out == nullptr) return 0;
-    int major = 0, minor = 0;
     // "sway version 1.10.1"
-    if (std::fscanf(out, "sway version %d.%d", &major, &minor) != 2) major = minor = 0;
-    pclose(out);
+    int major = 0, minor = 0;
+    std::string said = testproc::versionSaid("sway", INPUTSYNTH_WAYLAND_RUNTIME_ROOT);
+    if (std::sscanf(said.c_str(), "sway version %d.%d", &major, &minor) != 2) return 0;
     return major * 100 + minor;
   }();
   return version;

@@ -117,9 +117,9 @@ bool IbusWatch::open(std::string &why) {
   // changes.
   sd_bus_message *reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  focused_ = sd_bus_call_method(bus_, "org.freedesktop.IBus", "/org/freedesktop/IBus",
-                                "org.freedesktop.IBus", "CurrentInputContext", &error, &reply,
-                                "") >= 0;
+  focused_ =
+      sd_bus_call_method(bus_, "org.freedesktop.IBus", "/org/freedesktop/IBus",
+                         "org.freedesktop.IBus", "CurrentInputContext", &error, &reply, "") >= 0;
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
   return true;

@@ -9,8 +9,8 @@
 namespace platform::gnome {
 
 struct InputSource {
-  std::string layout;   // an XKB layout, e.g. "de"
-  std::string variant;  // e.g. "nodeadkeys"; empty for the layout's own
+  std::string layout;                // an XKB layout, e.g. "de"
+  std::string variant;               // e.g. "nodeadkeys"; empty for the layout's own
   std::vector<std::string> options;  // the session's XKB options, e.g. "lv3:ralt_switch"
 };
 

@@ -123,9 +123,8 @@ Session::~Session() { stop(); }
 bool Session::offered(std::string &why) {
   sd_bus *bus = nullptr;
   const char *named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  std::string which = named != nullptr && *named != '\0'
-                          ? "the session bus " + std::string(named)
-                          : "the session bus of the runtime folder";
+  std::string which = named != nullptr && *named != '\0' ? "the session bus " + std::string(named)
+                                                         : "the session bus of the runtime folder";
   if (int r = sd_bus_open_user(&bus); r < 0) {
     // No bus at all is a desktop without one; a bus named or there that fails is news.
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");

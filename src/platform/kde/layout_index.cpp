@@ -25,9 +25,10 @@ uint32_t LayoutIndex::current() {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message *reply = nullptr;
   uint32_t index = 0;
-  bool answered = sd_bus_call_method(bus_, "org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts",
-                                     "getLayout", &error, &reply, "") >= 0 &&
-                  sd_bus_message_read(reply, "u", &index) > 0;
+  bool answered =
+      sd_bus_call_method(bus_, "org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts",
+                         "getLayout", &error, &reply, "") >= 0 &&
+      sd_bus_message_read(reply, "u", &index) > 0;
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
   if (!answered) {

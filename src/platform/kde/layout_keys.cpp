@@ -61,9 +61,8 @@ bool LayoutKeys::load(const std::string &keymap, uint32_t group) {
   compiled.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (compiled.context == nullptr) return false;
   if (!keymap.empty()) {
-    compiled.keymap = xkb_keymap_new_from_string(compiled.context, keymap.c_str(),
-                                                 XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                 XKB_KEYMAP_COMPILE_NO_FLAGS);
+    compiled.keymap = xkb_keymap_new_from_string(
+        compiled.context, keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   }
   if (compiled.keymap == nullptr) {
     compiled.keymap =

@@ -103,10 +103,10 @@ void Outputs::rectangles(std::vector<CGRect> &into) const {
       into.push_back(CGRect{{output->x, output->y}, {output->width, output->height}});
     } else if (output->moded) {
       // Without xdg-output: the mode in pixels, shrunk by the output's scale.
-      into.push_back(CGRect{
-          {static_cast<CGFloat>(output->geometryX), static_cast<CGFloat>(output->geometryY)},
-          {static_cast<CGFloat>(output->modeWidth) / output->scale,
-           static_cast<CGFloat>(output->modeHeight) / output->scale}});
+      into.push_back(
+          CGRect{{static_cast<CGFloat>(output->geometryX), static_cast<CGFloat>(output->geometryY)},
+                 {static_cast<CGFloat>(output->modeWidth) / output->scale,
+                  static_cast<CGFloat>(output->modeHeight) / output->scale}});
     }
   }
 }

@@ -15,7 +15,7 @@ int main(int argc, char **argv) {
   if (options.whichDesktop) {
     bool takes = windows.accessibilityTrusted(false);
     std::printf("windows: %s\n", takes ? "on this Windows desktop"
-                                        : "injected input does not reach the input desktop now");
+                                       : "injected input does not reach the input desktop now");
     return takes ? 0 : 1;
   }
   channel::startUp();
