@@ -182,10 +182,8 @@ test-simdjson4: packages
 # (CURRENT_LABELS='^kde$' shows it).
 CURRENT_BUILD ?= $(BUILD)/current-desktops
 CURRENT_LABELS ?= ^(x11|wayland|gnome)$$
-# Left out there, not yet understood: the reader that falls behind, under openbox,
-# got its window unmapped or a long mixed text not exactly in 3 of 4 whole runs (never
-# when run alone, nor on Debian 12).
-CURRENT_EXCLUDE ?= LongMixedScriptsArriveExactly/late_reader_openbox
+# A ctest -E pattern of cases to leave out there; none is.
+CURRENT_EXCLUDE ?=
 CURRENT_PACKAGES = make python3 $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)
 TEST_SUITES += test-current-desktops
 ifneq ($(UNAME),Darwin)
