@@ -49,8 +49,6 @@ std::string kwinCopy(std::string &failure) {
   return copy.string();
 }
 
-// A program's path as KWin reads Exec= (Qt's splitting of a command): in double
-// quotes, a quote written as three, a backslash doubled for the file's string.
 // A word quoted for KWin's splitting of a command line, which reads quotes as a POSIX
 // shell does: in single quotes, a single quote written as '\''.
 std::string shellQuoted(const std::string &word) {
@@ -59,6 +57,8 @@ std::string shellQuoted(const std::string &word) {
   return quoted + "'";
 }
 
+// A program's path as KWin reads Exec= (Qt's splitting of a command): in double
+// quotes, a quote written as three, a backslash doubled for the file's string.
 std::string execLine(const std::string &path) {
   std::string quoted = "\"";
   for (char c : path) {
@@ -96,6 +96,15 @@ Kwin::Kwin(const KwinSetup &setup) {
   write(config / "kwinrc",
         "[Effect-windowview]\nBorderActivateAll=9\n[MouseBindings]\nCommandAll1=Nothing\n"
         "CommandAll2=Nothing\nCommandAll3=Nothing\nCommandAllWheel=Nothing\n");
+  // KDE Frameworks 6 knows only the applications that an XDG menu places, and KWin 6
+  // finds a grant among those: a Plasma session has Plasma's menu (XDG_MENU_PREFIX
+  // plasma-), which places every application of no other menu; this KWin, started
+  // without Plasma, gets a menu that places every application.
+  write(config / "menus/applications.menu",
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+        "<Menu>\n  <Name>Applications</Name>\n  <DefaultAppDirs/>\n"
+        "  <Include><All/></Include>\n</Menu>\n");
   write(config / "kxkbrc", "[Layout]\nLayoutList=" + setup.layouts + "\nUse=true\n");
   std::vector<std::string> granted = setup.granted;
   if (granted.empty()) granted.push_back(INPUTSYNTH_PATH);
