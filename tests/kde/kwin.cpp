@@ -80,6 +80,28 @@ void write(const std::filesystem::path &path, const std::string &text) {
 
 }  // namespace
 
+int kwinMajorVersion() {
+  static const int major = [] {
+    std::string failure;
+    std::string folder = testproc::freshFolder(INPUTSYNTH_KDE_RUNTIME_ROOT, "kwin-version", failure);
+    if (folder.empty()) return 0;
+    std::string said = folder + "/version";
+    pid_t pid = testproc::spawnLogged(
+        {"/usr/bin/dpkg-query", "--showformat=${Version}", "--show", "kwin-wayland"},
+        {"PATH=/usr/bin:/bin"}, said);
+    int status = 0;
+    std::string version;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) std::getline(std::ifstream(said), version);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    // Debian's version: EPOCH:MAJOR.MINOR.PATCH-REVISION.
+    size_t colon = version.find(':');
+    std::string upstream = colon == std::string::npos ? version : version.substr(colon + 1);
+    return std::atoi(upstream.c_str());
+  }();
+  return major;
+}
+
 Kwin::Kwin(const KwinSetup &setup) {
   std::string program = kwinCopy(failure_);
   if (program.empty()) return;

@@ -26,6 +26,10 @@ struct KwinSetup {
   bool xwayland = false;
 };
 
+// The major version of the installed KWin (5 or 6), 0 where it cannot be told.
+// kwin_wayland cannot say it without a display, so its package says it.
+int kwinMajorVersion();
+
 class Kwin {
  public:
   explicit Kwin(const KwinSetup &setup = {});

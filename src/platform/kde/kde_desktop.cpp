@@ -26,6 +26,7 @@
 #include "platform/desktop/seat_keymap.h"
 #include "platform/desktop/typed_text.h"
 #include "platform/desktop/wheel.h"
+#include "platform/kde/crossing.h"
 #include "platform/kde/layout_index.h"
 #include "platform/kde/layout_keys.h"
 #include "platform/kde/outputs.h"
@@ -44,8 +45,6 @@ constexpr int64_t kPixelsPerWheelClick = 15;
 constexpr double kAxisPerClick = 10;
 // wl_fixed_t holds 24 bits of integer.
 constexpr double kLargestAxisValue = (1 << 23) - 1;
-// The last point of an output that motion reaches, inside its far edges.
-constexpr double kInsideEdge = 1.0 / 256;
 // Text goes in pieces of this many characters, each once KWin has handled the one
 // before and no sooner than this after it. KWin hands every key on to the client at
 // once: a client slower than the keys fills KWin's socket to it, and libwayland drops
@@ -207,7 +206,8 @@ struct KdeDesktop::Compositor {
   }
 
   // The pointer to the point, on the output that has it or else the nearest one,
-  // kept within that output.
+  // kept within that output as KWin keeps it, through KWin's edge barrier where it
+  // goes onto another output.
   void movePointer(CGPoint location, bool onlyIfElsewhere) {
     if (!std::isfinite(location.x) || !std::isfinite(location.y)) return;
     const auto &rects = outputsNow();
@@ -216,12 +216,12 @@ struct KdeDesktop::Compositor {
     for (const CGRect &r : rects) {
       if (distance(r, location) < distance(*nearest, location)) nearest = &r;
     }
-    CGPoint point{
-        std::clamp(location.x, CGRectGetMinX(*nearest), CGRectGetMaxX(*nearest) - kInsideEdge),
-        std::clamp(location.y, CGRectGetMinY(*nearest), CGRectGetMaxY(*nearest) - kInsideEdge)};
+    CGPoint point = keptOn(*nearest, location);
     if (onlyIfElsewhere && point.x == lastPoint.x && point.y == lastPoint.y) return;
-    org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_double(point.x),
-                                                    wl_fixed_from_double(point.y));
+    for (CGPoint step : crossingTo(rects, lastPoint, point)) {
+      org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_double(step.x),
+                                                      wl_fixed_from_double(step.y));
+    }
     lastPoint = point;
   }
 
