@@ -378,7 +378,8 @@ KdeDesktop::KdeDesktop(const char *displayName) : compositor_(std::make_unique<C
         "', 'NoDisplay=true' and "
         "'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate' (the "
         "second: the keyboard's lock state, which text needs); KWin reads it within "
-        "seconds, for the programs started after that");
+        "seconds, for the programs started after that. KWin 6 finds it only among the "
+        "applications of an XDG menu: a Plasma session has one (XDG_MENU_PREFIX=plasma-)");
     return;
   }
   org_kde_kwin_fake_input_authenticate(compositor.fakeInput, "inputsynth",
