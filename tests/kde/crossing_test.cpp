@@ -62,8 +62,7 @@ class KwinPointer {
     }
     const CGRect &last = outputs_[outputAt(at_)];
     CGPoint kept = confine(pos, last);
-    double l = last.origin.x, t = last.origin.y, r = l + last.size.width,
-           b = t + last.size.height;
+    double l = last.origin.x, t = last.origin.y, r = l + last.size.width, b = t + last.size.height;
     bool onCorner = false;
     for (CGPoint c : {CGPoint{l, t}, CGPoint{l, b}, CGPoint{r, t}, CGPoint{r, b}}) {
       onCorner |= std::abs(kept.x - c.x) + std::abs(kept.y - c.y) <= 15;
@@ -107,7 +106,8 @@ std::vector<Layout> layouts() {
       {"offset and smaller", {{{0, 0}, {1920, 1080}}, {{1920, 700}, {1024, 768}}}},
       {"meeting at a corner", {{{0, 0}, {1280, 800}}, {{1280, 800}, {1280, 800}}}},
       {"left of the first", {{{1366, 0}, {1920, 1080}}, {{0, 200}, {1366, 768}}}},
-      {"three in a row", {{{0, 0}, {1280, 800}}, {{1280, 0}, {1280, 800}}, {{2560, 0}, {800, 600}}}},
+      {"three in a row",
+       {{{0, 0}, {1280, 800}}, {{1280, 0}, {1280, 800}}, {{2560, 0}, {800, 600}}}},
   };
 }
 
@@ -172,8 +172,7 @@ TEST(KdeCrossing, AFirstMoveReachesItsPointFromEitherOfTwoOutputs) {
           CGPoint at = landing(layout.outputs, width, true, start, CGPoint{NAN, NAN}, to, 50e-6);
           ASSERT_TRUE(at.x == to.x && at.y == to.y)
               << layout.name << ": a first move from " << start.x << "," << start.y << " to "
-              << to.x << "," << to.y << " through " << width << " ended at " << at.x << ","
-              << at.y;
+              << to.x << "," << to.y << " through " << width << " ended at " << at.x << "," << at.y;
         }
       }
     }

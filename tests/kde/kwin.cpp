@@ -83,7 +83,8 @@ void write(const std::filesystem::path &path, const std::string &text) {
 int kwinMajorVersion() {
   static const int major = [] {
     std::string failure;
-    std::string folder = testproc::freshFolder(INPUTSYNTH_KDE_RUNTIME_ROOT, "kwin-version", failure);
+    std::string folder =
+        testproc::freshFolder(INPUTSYNTH_KDE_RUNTIME_ROOT, "kwin-version", failure);
     if (folder.empty()) return 0;
     std::string said = folder + "/version";
     pid_t pid = testproc::spawnLogged(

@@ -40,8 +40,10 @@ size_t outputAt(const std::vector<CGRect> &outputs, CGPoint point) {
 
 // Whether two outputs meet, along an edge or at a corner.
 bool meet(const CGRect &a, const CGRect &b) {
-  return std::max(CGRectGetMinX(a), CGRectGetMinX(b)) <= std::min(CGRectGetMaxX(a), CGRectGetMaxX(b)) &&
-         std::max(CGRectGetMinY(a), CGRectGetMinY(b)) <= std::min(CGRectGetMaxY(a), CGRectGetMaxY(b));
+  return std::max(CGRectGetMinX(a), CGRectGetMinX(b)) <=
+             std::min(CGRectGetMaxX(a), CGRectGetMaxX(b)) &&
+         std::max(CGRectGetMinY(a), CGRectGetMinY(b)) <=
+             std::min(CGRectGetMaxY(a), CGRectGetMaxY(b));
 }
 
 // The outputs the pointer goes over, each meeting the one before, the fewest there are;
@@ -78,8 +80,9 @@ double across(double fromMin, double fromMax, double toMin, double toMax) {
 // From a point of `from` (where the pointer goes on from an exact move) to `to`'s
 // point `far`, exactly.
 void pushThrough(std::vector<CGPoint> &points, const CGRect &from, const CGRect &to) {
-  CGPoint far{across(CGRectGetMinX(from), CGRectGetMaxX(from), CGRectGetMinX(to), CGRectGetMaxX(to)),
-              across(CGRectGetMinY(from), CGRectGetMaxY(from), CGRectGetMinY(to), CGRectGetMaxY(to))};
+  CGPoint far{
+      across(CGRectGetMinX(from), CGRectGetMaxX(from), CGRectGetMinX(to), CGRectGetMaxX(to)),
+      across(CGRectGetMinY(from), CGRectGetMaxY(from), CGRectGetMinY(to), CGRectGetMaxY(to))};
   CGPoint edge = keptOn(from, far);
   double dx = far.x - edge.x, dy = far.y - edge.y;
   double push = std::hypot(dx, dy);
@@ -122,7 +125,8 @@ std::vector<CGPoint> crossingTo(const std::vector<CGRect> &outputs, CGPoint from
   if (start == target) return {to};
   std::vector<CGPoint> points;
   std::vector<size_t> hops = way(outputs, start, target);
-  for (size_t i = 1; i < hops.size(); ++i) pushThrough(points, outputs[hops[i - 1]], outputs[hops[i]]);
+  for (size_t i = 1; i < hops.size(); ++i)
+    pushThrough(points, outputs[hops[i - 1]], outputs[hops[i]]);
   points.push_back(to);
   return points;
 }
