@@ -78,7 +78,21 @@ void write(const std::filesystem::path &path, const std::string &text) {
   std::ofstream(path) << text;
 }
 
+// A desktop file that grants the program (an absolute path) the fake input and the
+// lock state.
+void writeGrant(const std::filesystem::path &file, const std::string &program) {
+  write(file, "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + execLine(program) +
+                  "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_"
+                  "kwin_keystate\n");
+}
+
 }  // namespace
+
+void Kwin::grant(const std::string &program) const {
+  writeGrant(
+      std::filesystem::path(folder_) / "home/.local/share/applications/inputsynth-late.desktop",
+      std::filesystem::weakly_canonical(program).string());
+}
 
 int kwinMajorVersion() {
   static const int major = [] {
@@ -134,10 +148,8 @@ Kwin::Kwin(const KwinSetup &setup) {
   // KWin compares the absolute path of the program, symlinks resolved.
   for (std::string &path : granted) path = std::filesystem::weakly_canonical(path).string();
   for (size_t i = 0; i < granted.size(); ++i) {
-    write(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
-          "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + execLine(granted[i]) +
-              "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_"
-              "keystate\n");
+    writeGrant(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
+               granted[i]);
   }
   if (setup.bus && !startBus()) return;
   socket_ = "kwin-test";

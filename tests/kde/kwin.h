@@ -52,6 +52,8 @@ class Kwin {
   // Switches to the layout of that index of its list, through its keyboard service on
   // its own bus; false when it did not.
   bool switchLayout(unsigned index) const;
+  // Writes a desktop file that grants the program, while KWin runs.
+  void grant(const std::string &program) const;
   void stop();
 
  private:
