@@ -188,6 +188,16 @@ TEST(KdeCrossing, WithinOneOutputAMoveIsThePointAlone) {
   EXPECT_EQ(one.size(), 1u);
 }
 
+// A point on the common edge of two outputs lies on the second, as KWin has it.
+TEST(KdeCrossing, APointGoesToTheOutputKwinTakesItFor) {
+  std::vector<CGRect> two{{{0, 0}, {1280, 800}}, {{1280, 0}, {1280, 800}}};
+  EXPECT_EQ(outputAt(two, CGPoint{1280, 400}), 1u);
+  EXPECT_EQ(outputAt(two, CGPoint{1279.5, 400}), 0u);
+  EXPECT_EQ(outputAt(two, CGPoint{1279.75, 400}), 1u);
+  EXPECT_EQ(outputAt(two, CGPoint{-50, 9000}), 0u);
+  EXPECT_EQ(outputAt(two, CGPoint{9000, -50}), 1u);
+}
+
 TEST(KdeCrossing, KeptOnIsAPixelShortOfTheFarEdges) {
   CGRect output{{1280, 0}, {1280, 800}};
   CGPoint kept = keptOn(output, CGPoint{9000, -5});

@@ -132,7 +132,10 @@ Kwin::Kwin(const KwinSetup &setup) {
   // KWin takes a click with Meta held for itself, to move or resize the window.
   write(config / "kwinrc",
         "[Effect-windowview]\nBorderActivateAll=9\n[MouseBindings]\nCommandAll1=Nothing\n"
-        "CommandAll2=Nothing\nCommandAll3=Nothing\nCommandAllWheel=Nothing\n");
+        "CommandAll2=Nothing\nCommandAll3=Nothing\nCommandAllWheel=Nothing\n" +
+            (setup.edgeBarrier < 0
+                 ? std::string()
+                 : "[EdgeBarrier]\nEdgeBarrier=" + std::to_string(setup.edgeBarrier) + "\n"));
   // KDE Frameworks 6 knows only the applications that an XDG menu places, and KWin 6
   // finds a grant among those: a Plasma session has Plasma's menu (XDG_MENU_PREFIX
   // plasma-), which places every application of no other menu; this KWin, started

@@ -24,6 +24,9 @@ struct KwinSetup {
   std::string dataDirs = "/usr/local/share:/usr/share";
   // Its Xwayland, for X clients.
   bool xwayland = false;
+  // The width of KWin 6's edge barrier (kwinrc's [EdgeBarrier] EdgeBarrier); KWin's
+  // own default (100) where negative.
+  int edgeBarrier = -1;
 };
 
 // The major version of the installed KWin (5 or 6), 0 where it cannot be told.

@@ -29,15 +29,6 @@ double squaredGap(const CGRect &output, CGPoint point) {
   return (kept.x - point.x) * (kept.x - point.x) + (kept.y - point.y) * (kept.y - point.y);
 }
 
-// The output KWin takes a point for: the first of the nearest.
-size_t outputAt(const std::vector<CGRect> &outputs, CGPoint point) {
-  size_t best = 0;
-  for (size_t i = 1; i < outputs.size(); ++i) {
-    if (squaredGap(outputs[i], point) < squaredGap(outputs[best], point)) best = i;
-  }
-  return best;
-}
-
 // Whether two outputs meet, along an edge or at a corner.
 bool meet(const CGRect &a, const CGRect &b) {
   return std::max(CGRectGetMinX(a), CGRectGetMinX(b)) <=
@@ -104,6 +95,14 @@ void pushThrough(std::vector<CGPoint> &points, const CGRect &from, const CGRect 
 }
 
 }  // namespace
+
+size_t outputAt(const std::vector<CGRect> &outputs, CGPoint point) {
+  size_t best = 0;
+  for (size_t i = 1; i < outputs.size(); ++i) {
+    if (squaredGap(outputs[i], point) < squaredGap(outputs[best], point)) best = i;
+  }
+  return best;
+}
 
 CGPoint keptOn(const CGRect &output, CGPoint point) {
   return CGPoint{std::clamp(point.x, CGRectGetMinX(output), CGRectGetMaxX(output) - 1),

@@ -6,6 +6,7 @@
 // to a client, so a move to another output pushes through every width it may have.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/quartz/quartz.h"
@@ -19,6 +20,10 @@ constexpr double kWidestBarrier = 2000;
 // an output, as KWin keeps it: a pixel short of the far edges). `from` is where the
 // pointer was sent last (NaN where not known). Within one output that is `to` alone.
 std::vector<CGPoint> crossingTo(const std::vector<CGRect> &outputs, CGPoint from, CGPoint to);
+
+// The output that KWin takes a point for: the first of those whose kept points lie
+// nearest it (1280 lies on the second of two outputs 1280 wide, not the first's edge).
+size_t outputAt(const std::vector<CGRect> &outputs, CGPoint point);
 
 // The point of an output nearest to a point, a pixel short of its far edges: where
 // KWin keeps the pointer on it.

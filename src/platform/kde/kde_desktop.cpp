@@ -74,13 +74,6 @@ bool isModifier(uint16_t code) {
          std::end(kModifierKeys);
 }
 
-// How far a point lies outside a rectangle (0 inside).
-double distance(const CGRect &r, CGPoint p) {
-  double dx = std::max({CGRectGetMinX(r) - p.x, 0.0, p.x - CGRectGetMaxX(r)});
-  double dy = std::max({CGRectGetMinY(r) - p.y, 0.0, p.y - CGRectGetMaxY(r)});
-  return std::hypot(dx, dy);
-}
-
 // The program as KWin names it: the path of its binary, symlinks resolved.
 std::string ownPath() {
   char path[4096];
@@ -212,11 +205,7 @@ struct KdeDesktop::Compositor {
     if (!std::isfinite(location.x) || !std::isfinite(location.y)) return;
     const auto &rects = outputsNow();
     if (rects.empty()) return;
-    const CGRect *nearest = &rects.front();
-    for (const CGRect &r : rects) {
-      if (distance(r, location) < distance(*nearest, location)) nearest = &r;
-    }
-    CGPoint point = keptOn(*nearest, location);
+    CGPoint point = keptOn(rects[outputAt(rects, location)], location);
     if (onlyIfElsewhere && point.x == lastPoint.x && point.y == lastPoint.y) return;
     for (CGPoint step : crossingTo(rects, lastPoint, point)) {
       org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_double(step.x),
