@@ -175,13 +175,11 @@ test-simdjson4: packages
 
 # The desktop suites on today's desktops (docs/testing.md): a Debian 13 root made once in
 # $(CURRENT_BUILD) (kept, made afresh when its package list changes), the project built
-# there with warnings as errors and the X11, Wayland and GNOME tests run in it, its
+# there with warnings as errors and the X11, Wayland, GNOME and KDE tests run in it, its
 # mounts in a namespace of their own that ends with the run. As root only; skipped,
-# saying so, where debootstrap or the mirror is not there. The KDE tests are not among
-# them yet: KWin 6.3 does not grant its fake input by the tests' desktop file
-# (CURRENT_LABELS='^kde$' shows it).
+# saying so, where debootstrap or the mirror is not there.
 CURRENT_BUILD ?= $(BUILD)/current-desktops
-CURRENT_LABELS ?= ^(x11|wayland|gnome)$$
+CURRENT_LABELS ?= ^(x11|wayland|gnome|kde)$$
 # A ctest -E pattern of cases to leave out there; none is.
 CURRENT_EXCLUDE ?=
 CURRENT_PACKAGES = make python3 $(BUILD_PACKAGES) $(DESKTOP_PACKAGES)

@@ -50,8 +50,9 @@ class Kde : public Desktop {
       p.displays.push_back(
           {1.0 * i * kdetest::kWidth, 0, 1.0 * kdetest::kWidth, 1.0 * kdetest::kHeight});
     }
-    // KWin 5.27 puts the pointer on whole pixels, the last one inside each edge.
-    p.wholePixels = true;
+    // KWin 5.27 puts the pointer on whole pixels, KWin 6 on fractions of them; both
+    // keep it a pixel short of each output's far edges.
+    p.wholePixels = kdetest::kwinMajorVersion() < 6;
     p.farEdge = 1;
     p.wheelPixels = 15;  // a click of the wheel
     // Text is typed by the keys of the US layout, and the keymap's own euro key.

@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../process/missing_server.h"
@@ -71,6 +73,23 @@ TEST(KdeChoice, WithoutTheDesktopFileTheProgramIsRefused) {
   START_KWIN(kwin, KwinSetup{2, "us", {"/nowhere/else"}});
   testproc::Outcome refused = testproc::run({INPUTSYNTH_PATH}, "");
   EXPECT_EQ(refused.out, "{\"t\":\"ready\",\"accessibility\":false}\n");
+}
+
+// A user writes the file while the session runs: KWin reads it, for the programs
+// started after that.
+TEST(KdeChoice, ADesktopFileWrittenWhileKwinRunsGrantsTheProgramsStartedAfter) {
+  START_KWIN(kwin, KwinSetup{1, "us", {"/nowhere/else"}});
+  EXPECT_EQ(testproc::run({INPUTSYNTH_PATH}, "").out,
+            "{\"t\":\"ready\",\"accessibility\":false}\n");
+  kwin.grant(INPUTSYNTH_PATH);
+  auto started = std::chrono::steady_clock::now();
+  std::string said;
+  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+    said = testproc::run({INPUTSYNTH_PATH}, "").out;
+    if (said != "{\"t\":\"ready\",\"accessibility\":false}\n") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(said, "{\"t\":\"ready\",\"accessibility\":true}\n");
 }
 
 // What `make install` puts in a prefix grants the installed program: its desktop file

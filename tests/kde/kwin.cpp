@@ -49,8 +49,6 @@ std::string kwinCopy(std::string &failure) {
   return copy.string();
 }
 
-// A program's path as KWin reads Exec= (Qt's splitting of a command): in double
-// quotes, a quote written as three, a backslash doubled for the file's string.
 // A word quoted for KWin's splitting of a command line, which reads quotes as a POSIX
 // shell does: in single quotes, a single quote written as '\''.
 std::string shellQuoted(const std::string &word) {
@@ -59,6 +57,8 @@ std::string shellQuoted(const std::string &word) {
   return quoted + "'";
 }
 
+// A program's path as KWin reads Exec= (Qt's splitting of a command): in double
+// quotes, a quote written as three, a backslash doubled for the file's string.
 std::string execLine(const std::string &path) {
   std::string quoted = "\"";
   for (char c : path) {
@@ -78,7 +78,44 @@ void write(const std::filesystem::path &path, const std::string &text) {
   std::ofstream(path) << text;
 }
 
+// A desktop file that grants the program (an absolute path) the fake input and the
+// lock state.
+void writeGrant(const std::filesystem::path &file, const std::string &program) {
+  write(file, "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + execLine(program) +
+                  "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_"
+                  "kwin_keystate\n");
+}
+
 }  // namespace
+
+void Kwin::grant(const std::string &program) const {
+  writeGrant(
+      std::filesystem::path(folder_) / "home/.local/share/applications/inputsynth-late.desktop",
+      std::filesystem::weakly_canonical(program).string());
+}
+
+int kwinMajorVersion() {
+  static const int major = [] {
+    std::string failure;
+    std::string folder =
+        testproc::freshFolder(INPUTSYNTH_KDE_RUNTIME_ROOT, "kwin-version", failure);
+    if (folder.empty()) return 0;
+    std::string said = folder + "/version";
+    pid_t pid = testproc::spawnLogged(
+        {"/usr/bin/dpkg-query", "--showformat=${Version}", "--show", "kwin-wayland"},
+        {"PATH=/usr/bin:/bin"}, said);
+    int status = 0;
+    std::string version;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) std::getline(std::ifstream(said), version);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    // Debian's version: EPOCH:MAJOR.MINOR.PATCH-REVISION.
+    size_t colon = version.find(':');
+    std::string upstream = colon == std::string::npos ? version : version.substr(colon + 1);
+    return std::atoi(upstream.c_str());
+  }();
+  return major;
+}
 
 Kwin::Kwin(const KwinSetup &setup) {
   std::string program = kwinCopy(failure_);
@@ -95,17 +132,27 @@ Kwin::Kwin(const KwinSetup &setup) {
   // KWin takes a click with Meta held for itself, to move or resize the window.
   write(config / "kwinrc",
         "[Effect-windowview]\nBorderActivateAll=9\n[MouseBindings]\nCommandAll1=Nothing\n"
-        "CommandAll2=Nothing\nCommandAll3=Nothing\nCommandAllWheel=Nothing\n");
+        "CommandAll2=Nothing\nCommandAll3=Nothing\nCommandAllWheel=Nothing\n" +
+            (setup.edgeBarrier < 0
+                 ? std::string()
+                 : "[EdgeBarrier]\nEdgeBarrier=" + std::to_string(setup.edgeBarrier) + "\n"));
+  // KDE Frameworks 6 knows only the applications that an XDG menu places, and KWin 6
+  // finds a grant among those: a Plasma session has Plasma's menu (XDG_MENU_PREFIX
+  // plasma-), which places every application of no other menu; this KWin, started
+  // without Plasma, gets a menu that places every application.
+  write(config / "menus/applications.menu",
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+        "<Menu>\n  <Name>Applications</Name>\n  <DefaultAppDirs/>\n"
+        "  <Include><All/></Include>\n</Menu>\n");
   write(config / "kxkbrc", "[Layout]\nLayoutList=" + setup.layouts + "\nUse=true\n");
   std::vector<std::string> granted = setup.granted;
   if (granted.empty()) granted.push_back(INPUTSYNTH_PATH);
   // KWin compares the absolute path of the program, symlinks resolved.
   for (std::string &path : granted) path = std::filesystem::weakly_canonical(path).string();
   for (size_t i = 0; i < granted.size(); ++i) {
-    write(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
-          "[Desktop Entry]\nType=Application\nName=inputsynth\nExec=" + execLine(granted[i]) +
-              "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_"
-              "keystate\n");
+    writeGrant(data / "applications" / ("inputsynth-test-" + std::to_string(i) + ".desktop"),
+               granted[i]);
   }
   if (setup.bus && !startBus()) return;
   socket_ = "kwin-test";

@@ -24,7 +24,14 @@ struct KwinSetup {
   std::string dataDirs = "/usr/local/share:/usr/share";
   // Its Xwayland, for X clients.
   bool xwayland = false;
+  // The width of KWin 6's edge barrier (kwinrc's [EdgeBarrier] EdgeBarrier); KWin's
+  // own default (100) where negative.
+  int edgeBarrier = -1;
 };
+
+// The major version of the installed KWin (5 or 6), 0 where it cannot be told.
+// kwin_wayland cannot say it without a display, so its package says it.
+int kwinMajorVersion();
 
 class Kwin {
  public:
@@ -48,6 +55,8 @@ class Kwin {
   // Switches to the layout of that index of its list, through its keyboard service on
   // its own bus; false when it did not.
   bool switchLayout(unsigned index) const;
+  // Writes a desktop file that grants the program, while KWin runs.
+  void grant(const std::string &program) const;
   void stop();
 
  private:

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What `make run` starts (scripts/run) and what it says on standard error: the
 # simulator when asked, without DISPLAY, with a display that is gone, or without a
-# program for a real desktop; inputsynth on a live private Xvfb and on a private
-# headless sway, Wayland first when both are there (on macOS only the simulator).
+# program for a real desktop; inputsynth on a live private Xvfb, on a private
+# headless sway, Wayland first when both are there, and on a private headless KWin
+# that grants it its fake input, the simulator where KWin grants it nothing (on
+# macOS only the simulator).
 # Usage: make_run.sh BUILD WORK  (WORK is made afresh, inside a build)
 set -uo pipefail
 # shellcheck source=tests/setup/checks.sh
@@ -77,14 +79,14 @@ check "no inputsynth built: the simulator, and why" \
 
 # The servers started here, by pid, stopped also when the script is cut short; each
 # pid is forgotten once reaped, so that no other process can be hit.
-xvfb='' sway=''
+xvfb='' sway='' kwin=''
 stop() {
   [ -n "${!1}" ] || return 0
   kill "${!1}" 2>/dev/null
   wait "${!1}" 2>/dev/null
   printf -v "$1" ''
 }
-trap 'stop sway; stop xvfb' EXIT
+trap 'stop kwin; stop sway; stop xvfb' EXIT
 
 # A private Xvfb: it picks its display and tells it on a pipe once it listens. It
 # stays up for the Wayland cases, as the display beside the compositor.
@@ -183,6 +185,56 @@ else
   swaylog=${sway:+ (its log: $work/sway/log)}
   stop sway
   server_missing "a live Wayland compositor: no inputsynth for Wayland, no sway, or sway did not start here$swaylog"
+fi
+
+# A private headless KWin, as tests/kde starts one: a plain copy of kwin_wayland (the
+# installed one carries a file capability that a container may refuse to run), its
+# own folders, a desktop file that grants the build's inputsynth its fake input, and
+# the XDG menu that KWin 6 finds grants by. Sets kwin (its pid), or fails.
+start_kwin() {
+  local run=$work/kwin home=$work/kwin/home program
+  mkdir -m 700 "$run" && mkdir -p "$home/.config/menus" "$home/.local/share/applications" &&
+    cp /usr/bin/kwin_wayland "$run/kwin_wayland" || return 1
+  program=$(realpath "$build/inputsynth") || return 1
+  printf '%s\n' '<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"' \
+    ' "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">' \
+    '<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>' \
+    >"$home/.config/menus/applications.menu"
+  # Exec= as KWin splits it: the path in double quotes, a quote in it written as three.
+  printf '%s\n' '[Desktop Entry]' Type=Application Name=inputsynth \
+    "Exec=\"${program//\"/\"\"\"}\"" NoDisplay=true \
+    X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate \
+    >"$home/.local/share/applications/inputsynth-make-run.desktop"
+  env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$run" \
+    XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_DATA_DIRS=/usr/local/share:/usr/share "$run/kwin_wayland" --virtual --width 1280 \
+    --height 800 --socket kwin-make-run </dev/null >"$run/log" 2>&1 &
+  kwin=$!
+  local tries=200
+  until [ -S "$run/kwin-make-run" ]; do
+    tries=$((tries - 1))
+    { [ "$tries" -gt 0 ] && kill -0 "$kwin" 2>/dev/null; } || return 1
+    sleep 0.1
+  done
+}
+
+# inputsynth names the fake input only when it was built for KDE.
+if [ -x "$build/inputsynth" ] && grep -qa org_kde_kwin_fake_input "$build/inputsynth" &&
+  [ -x /usr/bin/kwin_wayland ] && start_kwin; then
+  run=$work/kwin
+  run_env=(-u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY=kwin-make-run)
+  check "a live KWin that grants its fake input: inputsynth on it" \
+    starts "$build" "" "$sim_replies" "inputsynth, on KWin compositor kwin-make-run, through its fake input"
+  # The same program under another path is one that no desktop file names.
+  mkdir -p "$work/ungranted" && cp "$build/inputsynth" "$build/inputsynth-sim" "$work/ungranted/"
+  check "a live KWin that grants this program nothing: the simulator, and why" \
+    starts "$work/ungranted" "" "$sim_replies" \
+    "inputsynth-sim, the simulated desktop (KWin compositor 'kwin-make-run' offers its fake input only to the programs that a desktop file names"
+  stop kwin
+else
+  kwinlog=${kwin:+ (its log: $work/kwin/log)}
+  stop kwin
+  server_missing "a live KWin: no inputsynth for KDE, no kwin_wayland, or KWin did not start here$kwinlog"
 fi
 
 stop xvfb

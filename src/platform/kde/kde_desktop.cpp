@@ -26,6 +26,7 @@
 #include "platform/desktop/seat_keymap.h"
 #include "platform/desktop/typed_text.h"
 #include "platform/desktop/wheel.h"
+#include "platform/kde/crossing.h"
 #include "platform/kde/layout_index.h"
 #include "platform/kde/layout_keys.h"
 #include "platform/kde/outputs.h"
@@ -44,8 +45,6 @@ constexpr int64_t kPixelsPerWheelClick = 15;
 constexpr double kAxisPerClick = 10;
 // wl_fixed_t holds 24 bits of integer.
 constexpr double kLargestAxisValue = (1 << 23) - 1;
-// The last point of an output that motion reaches, inside its far edges.
-constexpr double kInsideEdge = 1.0 / 256;
 // Text goes in pieces of this many characters, each once KWin has handled the one
 // before and no sooner than this after it. KWin hands every key on to the client at
 // once: a client slower than the keys fills KWin's socket to it, and libwayland drops
@@ -73,13 +72,6 @@ constexpr uint16_t kModifierKeys[] = {KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTCTR
 bool isModifier(uint16_t code) {
   return std::find(std::begin(kModifierKeys), std::end(kModifierKeys), code) !=
          std::end(kModifierKeys);
-}
-
-// How far a point lies outside a rectangle (0 inside).
-double distance(const CGRect &r, CGPoint p) {
-  double dx = std::max({CGRectGetMinX(r) - p.x, 0.0, p.x - CGRectGetMaxX(r)});
-  double dy = std::max({CGRectGetMinY(r) - p.y, 0.0, p.y - CGRectGetMaxY(r)});
-  return std::hypot(dx, dy);
 }
 
 // The program as KWin names it: the path of its binary, symlinks resolved.
@@ -207,21 +199,18 @@ struct KdeDesktop::Compositor {
   }
 
   // The pointer to the point, on the output that has it or else the nearest one,
-  // kept within that output.
+  // kept within that output as KWin keeps it, through KWin's edge barrier where it
+  // goes onto another output.
   void movePointer(CGPoint location, bool onlyIfElsewhere) {
     if (!std::isfinite(location.x) || !std::isfinite(location.y)) return;
     const auto &rects = outputsNow();
     if (rects.empty()) return;
-    const CGRect *nearest = &rects.front();
-    for (const CGRect &r : rects) {
-      if (distance(r, location) < distance(*nearest, location)) nearest = &r;
-    }
-    CGPoint point{
-        std::clamp(location.x, CGRectGetMinX(*nearest), CGRectGetMaxX(*nearest) - kInsideEdge),
-        std::clamp(location.y, CGRectGetMinY(*nearest), CGRectGetMaxY(*nearest) - kInsideEdge)};
+    CGPoint point = keptOn(rects[outputAt(rects, location)], location);
     if (onlyIfElsewhere && point.x == lastPoint.x && point.y == lastPoint.y) return;
-    org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_double(point.x),
-                                                    wl_fixed_from_double(point.y));
+    for (CGPoint step : crossingTo(rects, lastPoint, point)) {
+      org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_double(step.x),
+                                                      wl_fixed_from_double(step.y));
+    }
     lastPoint = point;
   }
 
@@ -378,7 +367,8 @@ KdeDesktop::KdeDesktop(const char *displayName) : compositor_(std::make_unique<C
         "', 'NoDisplay=true' and "
         "'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate' (the "
         "second: the keyboard's lock state, which text needs); KWin reads it within "
-        "seconds, for the programs started after that");
+        "seconds, for the programs started after that. KWin 6 finds it only among the "
+        "applications of an XDG menu: a Plasma session has one (XDG_MENU_PREFIX=plasma-)");
     return;
   }
   org_kde_kwin_fake_input_authenticate(compositor.fakeInput, "inputsynth",
