@@ -125,6 +125,8 @@ const char *clientName(ClientKind kind) {
   return "";
 }
 
+bool TextClient::alive() { return !ended(pid_); }
+
 TextClient::~TextClient() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);

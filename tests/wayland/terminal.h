@@ -22,6 +22,8 @@ class TextClient {
   TextClient &operator=(const TextClient &) = delete;
 
   bool running() const { return pid_ > 0; }
+  // Whether it runs still, as of now (a client that its compositor dropped has ended).
+  bool alive();
   // Why it is not running, or not focused.
   const std::string &failure() const { return failure_; }
   // It ran, but its window did not get the focus: a fault of the test's own setup (a
