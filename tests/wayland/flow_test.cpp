@@ -18,6 +18,7 @@
 
 #include "../desktop/evdev_keys.h"
 #include "../process/child.h"
+#include "../process/missing_server.h"
 #include "../process/process.h"
 #include "../process/replies.h"
 #include "../process/server.h"
@@ -130,7 +131,7 @@ class LongInputs : public ::testing::TestWithParam<std::tuple<wltest::ClientKind
                kind_ == wltest::ClientKind::qtX11;
     sway_ =
         std::make_unique<wltest::Sway>(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}}, x11);
-    if (!sway_->running()) GTEST_SKIP() << "Wayland tests skipped: " << sway_->failure();
+    if (!sway_->running()) SKIP_WITHOUT_SERVER() << "Wayland tests skipped: " << sway_->failure();
     sway_->enterSession();
   }
 
@@ -262,7 +263,7 @@ class SlowReader : public ::testing::TestWithParam<size_t> {};
 TEST_P(SlowReader, IsNotDropped) {
   const SlowRead &read = slowReads()[GetParam()];
   wltest::Sway sway(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}});
-  if (!sway.running()) GTEST_SKIP() << "Wayland tests skipped: " << sway.failure();
+  if (!sway.running()) SKIP_WITHOUT_SERVER() << "Wayland tests skipped: " << sway.failure();
   sway.enterSession();
   std::vector<std::string> argv = sway.asItsUser();
   argv.push_back(INPUTSYNTH_PATH);
@@ -295,7 +296,7 @@ TEST_P(SlowReader, IsNotDropped) {
 // cut off by it (which --log would say).
 TEST(WaylandSlowReaderStop, ASignalEndsTheWaitForTheClient) {
   wltest::Sway sway(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}});
-  if (!sway.running()) GTEST_SKIP() << "Wayland tests skipped: " << sway.failure();
+  if (!sway.running()) SKIP_WITHOUT_SERVER() << "Wayland tests skipped: " << sway.failure();
   sway.enterSession();
   child::Controlled inputsynth({INPUTSYNTH_PATH, "--log"}, sway.runtimeDir() + "/inputsynth.err");
   ASSERT_EQ(inputsynth.readLine(kReplyLimit), kReady);
