@@ -3,7 +3,6 @@
 // signal during a command stops the process at the next line or piece of text, and
 // an interval timer bounds the end.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 
 #include "channel/diagnostics.h"
 #include "channel/input.h"
-#include "platform/idle.h"
 #include "platform/stopping.h"
 
 namespace channel {
@@ -111,8 +109,6 @@ std::string limitLine(const char *phase, std::chrono::milliseconds limit) {
 
 // Waits for input with the termination signals open. False when a stop was requested.
 bool waitForInput(int fd) {
-  pollfd input{fd, POLLIN, 0};
-  if (poll(&input, 1, 0) == 0) platform::inputIdle();
   sigset_t open;
   sigprocmask(SIG_BLOCK, &caught, &open);
   while (!platform::stopping) {

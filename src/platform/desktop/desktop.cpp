@@ -5,7 +5,6 @@
 
 #include "platform/clock.h"
 #include "platform/desktop/null_desktop.h"
-#include "platform/idle.h"
 
 namespace platform {
 
@@ -23,8 +22,6 @@ Desktop &desktop() {
 void installDesktop(Desktop *replacement) { installed = replacement; }
 
 double wallClock() { return desktop().wallClock(); }
-
-void inputIdle() { desktop().inputIdle(); }
 
 double systemWallClock() {
   auto since = std::chrono::system_clock::now().time_since_epoch();

@@ -28,9 +28,6 @@ class Desktop {
   virtual const std::vector<CGRect> &activeDisplays() = 0;
   virtual bool accessibilityTrusted(bool prompt) = 0;
   virtual double wallClock() = 0;
-  // Every command read so far is carried out and the process waits for more: what a
-  // desktop holds only while commands come goes back. Nothing to do unless it says so.
-  virtual void inputIdle() {}
   // The last call before the process goes, after everything held was released: the
   // desktop gives back what it borrowed. Nothing to do unless a desktop says so.
   virtual void finish() {}

@@ -23,12 +23,10 @@
 #include "platform/desktop/key_positions.h"
 #include "platform/desktop/seat_keymap.h"
 #include "platform/desktop/typed_text.h"
-#include "platform/wayland/input_method.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/layout.h"
 #include "platform/wayland/outputs.h"
 #include "platform/wayland/wheel.h"
-#include "input-method-unstable-v2-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -49,7 +47,6 @@ struct WaylandDesktop::Compositor {
   zwlr_virtual_pointer_manager_v1 *pointerManager = nullptr;
   zwp_virtual_keyboard_manager_v1 *keyboardManager = nullptr;
   Outputs outputs;
-  InputMethod inputMethod;
   std::string seatKeymap;
 
   zwlr_virtual_pointer_v1 *pointer = nullptr;
@@ -159,9 +156,6 @@ void global(void *data, wl_registry *registry, uint32_t name, const char *interf
   } else if (named == zwlr_virtual_pointer_manager_v1_interface.name) {
     compositor.pointerManager = static_cast<zwlr_virtual_pointer_manager_v1 *>(
         bind(&zwlr_virtual_pointer_manager_v1_interface, 2));
-  } else if (named == zwp_input_method_manager_v2_interface.name) {
-    compositor.inputMethod.manager = static_cast<zwp_input_method_manager_v2 *>(
-        bind(&zwp_input_method_manager_v2_interface, 1));
   } else if (named == zwp_virtual_keyboard_manager_v1_interface.name) {
     compositor.keyboardManager = static_cast<zwp_virtual_keyboard_manager_v1 *>(
         bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
@@ -254,8 +248,6 @@ WaylandDesktop::WaylandDesktop(const char *displayName)
   if (!compositor.live() || !prepareKeyboard(compositor.keyboard, compositor.seatKeymap)) return;
 
   compositor.keyboard.display = compositor.display;
-  compositor.inputMethod.display = compositor.display;
-  compositor.inputMethod.seat = compositor.seat;
   startFlow(compositor.keyboard.flow, compositor.display);
   compositor.keyboard.device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
       compositor.keyboardManager, compositor.seat);
@@ -277,10 +269,6 @@ WaylandDesktop::~WaylandDesktop() {
   Compositor &compositor = *compositor_;
   if (compositor.display == nullptr) return;
   if (compositor.pointer != nullptr) zwlr_virtual_pointer_v1_destroy(compositor.pointer);
-  giveBack(compositor.inputMethod);
-  if (compositor.inputMethod.manager != nullptr) {
-    zwp_input_method_manager_v2_destroy(compositor.inputMethod.manager);
-  }
   destroyKeyboard(compositor.keyboard);
   destroyOutputs(compositor.outputs);
   if (compositor.pointerManager != nullptr) {
@@ -315,17 +303,8 @@ void WaylandDesktop::finish() {
     zwlr_virtual_pointer_v1_frame(compositor.pointer);
   }
   compositor.buttonsHeld.clear();
-  giveBack(compositor.inputMethod);
   send(compositor);
   roundTrip(compositor);
-}
-
-// The seat's input method goes back to whoever wants it while no text comes.
-void WaylandDesktop::inputIdle() {
-  Compositor &compositor = *compositor_;
-  if (!compositor.usable() || compositor.inputMethod.method == nullptr) return;
-  giveBack(compositor.inputMethod);
-  send(compositor);
 }
 
 // Events are made whether or not a compositor takes them. Wayland has no global cursor
@@ -368,8 +347,12 @@ void WaylandDesktop::key(CGKeyCode keyCode, bool down) {
 
 void WaylandDesktop::text(std::u16string_view units) {
   Compositor &compositor = *compositor_;
-  std::vector<char32_t> points = decodeUtf16(compositor.pendingHigh, units);
-  if (!points.empty()) typeText(compositor.inputMethod, compositor.keyboard, now(), points);
+  std::vector<uint32_t> keysyms;
+  for (char32_t codePoint : decodeUtf16(compositor.pendingHigh, units)) {
+    if (unsigned long keysym = keysymFor(codePoint))
+      keysyms.push_back(static_cast<uint32_t>(keysym));
+  }
+  if (!keysyms.empty()) typeKeysyms(compositor.keyboard, now(), keysyms);
 }
 
 void WaylandDesktop::wheel(int32_t verticalPixels, int32_t horizontalPixels) {

@@ -29,7 +29,6 @@ class WaylandDesktop final : public RealDesktop {
   // Releases what the devices still hold and waits until the compositor has taken
   // everything: the last call before the process goes.
   void finish() override;
-  void inputIdle() override;
 
   bool creates(Creation kind) override;
   CGPoint cursorLocation() override;
