@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,9 +34,14 @@ namespace {
 using testproc::kReady;
 
 constexpr double kReplyLimit = 10;   // seconds
-constexpr double kTypingLimit = 120;  // seconds for one long input to arrive
-// How many of a client's quiet spells (3 s each) with no change end the wait.
-constexpr int kQuietTurns = 4;
+// Seconds for one long input to arrive. GTK3 lays out a paragraph afresh for every key:
+// the 8,000-character one takes it about 40 s on an idle machine, and two minutes and
+// more beside a whole make test.
+constexpr double kTypingLimit = 300;
+// How many of a client's quiet spells (3 s each) with no change end the wait: on 2
+// busy cores Qt5 under Xwayland wrote nothing for more than 12 s in the middle of the
+// paragraph, and then went on to take it whole.
+constexpr int kQuietTurns = 10;
 
 std::string txtLine(const std::string &text) {
   std::string line = "{\"t\":\"txt\",\"s\":";
@@ -135,6 +141,14 @@ class LongInputs : public ::testing::TestWithParam<std::tuple<wltest::ClientKind
     sway_->enterSession();
   }
 
+  // Where an X client ended, its Xwayland's end is there too.
+  std::string swayLogEnd() const {
+    std::ifstream in(sway_->runtimeDir() + "/log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (log.size() > 1500) log.erase(0, log.size() - 1500);
+    return log;
+  }
+
   wltest::ClientKind kind_{};
   std::unique_ptr<wltest::Sway> sway_;
 };
@@ -172,7 +186,9 @@ TEST_P(LongInputs, ArriveWholeAndTheClientStays) {
   EXPECT_EQ(wltest::difference(typed, expected), "");
   // A text widget is still there (a terminal ends once its shell has read every byte).
   if (!isTerminal(kind_)) {
-    EXPECT_TRUE(client->alive()) << wltest::clientName(kind_) << " ended";
+    EXPECT_TRUE(client->alive()) << wltest::clientName(kind_) << " ended after "
+                                 << seconds << " s, saying: " << client->said()
+                                 << "\nsway's log ends: " << swayLogEnd();
   }
   testproc::Outcome outcome = inputsynth.finish();
   EXPECT_TRUE(outcome.exited);

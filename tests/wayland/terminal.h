@@ -29,6 +29,8 @@ class TextClient {
   // It ran, but its window did not get the focus: a fault of the test's own setup (a
   // skip once hid a focus command that swaymsg refused), not a client that is missing.
   bool unfocused() const { return unfocused_; }
+  // The end of what the client wrote to its standard output and error so far.
+  std::string said() const;
   // Waits at most `seconds` for `expected` and returns what the client has by then.
   virtual std::string typed(const std::string &expected, double seconds) = 0;
 
