@@ -178,9 +178,10 @@ std::string longRow(const wltest::Sway &sway, wltest::ClientKind kind,
   const char *client = wltest::clientName(kind);
   Typing a = typeInto(sway, kind, {inputsynth}, line, expected, kLongTypingLimit);
   Typing b = typeInto(sway, kind, {"wtype", text}, "/dev/null", expected, kLongTypingLimit);
-  std::fprintf(stderr, "%s, %zu characters in lines: inputsynth %.3f s (exact: %d), wtype %.3f s "
-               "(exact: %d, %zu arrived)\n", client, characters, a.seconds, a.exact, b.seconds,
-               b.exact, b.arrived);
+  std::fprintf(stderr,
+               "%s, %zu characters in lines: inputsynth %.3f s (exact: %d), wtype %.3f s "
+               "(exact: %d, %zu arrived)\n",
+               client, characters, a.seconds, a.exact, b.seconds, b.exact, b.arrived);
   auto figure = [](const Typing &typing) {
     if (typing.seconds <= 0) return std::string("did not start");
     std::string rate = bench::grouped(static_cast<double>(typing.arrived) / typing.seconds);

@@ -33,7 +33,7 @@ namespace {
 
 using testproc::kReady;
 
-constexpr double kReplyLimit = 10;   // seconds
+constexpr double kReplyLimit = 10;  // seconds
 // Seconds for one long input to arrive. GTK3 lays out a paragraph afresh for every key:
 // the 8,000-character one takes it about 40 s on an idle machine, and two minutes and
 // more beside a whole make test.
@@ -176,7 +176,8 @@ TEST_P(LongInputs, ArriveWholeAndTheClientStays) {
   auto deadline = start + std::chrono::duration<double>(kTypingLimit);
   std::string typed;
   for (int quiet = 0; quiet < kQuietTurns && typed != expected;) {
-    double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    double left =
+        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
     std::string latest = client->typed(expected, left);
     quiet = latest == typed ? quiet + 1 : 0;
@@ -186,8 +187,8 @@ TEST_P(LongInputs, ArriveWholeAndTheClientStays) {
   EXPECT_EQ(wltest::difference(typed, expected), "");
   // A text widget is still there (a terminal ends once its shell has read every byte).
   if (!isTerminal(kind_)) {
-    EXPECT_TRUE(client->alive()) << wltest::clientName(kind_) << " ended after "
-                                 << seconds << " s, saying: " << client->said()
+    EXPECT_TRUE(client->alive()) << wltest::clientName(kind_) << " ended after " << seconds
+                                 << " s, saying: " << client->said()
                                  << "\nsway's log ends: " << swayLogEnd();
   }
   testproc::Outcome outcome = inputsynth.finish();
@@ -222,15 +223,13 @@ std::string longInputName(
   return std::string(client) + "_" + longInputs()[std::get<1>(param.param)].name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Wayland, LongInputs,
-                         ::testing::Combine(::testing::Values(wltest::ClientKind::foot,
-                                                              wltest::ClientKind::gtk,
-                                                              wltest::ClientKind::qt,
-                                                              wltest::ClientKind::xterm,
-                                                              wltest::ClientKind::gtkX11,
-                                                              wltest::ClientKind::qtX11),
-                                            ::testing::Values(0, 1, 2)),
-                         longInputName);
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, LongInputs,
+    ::testing::Combine(::testing::Values(wltest::ClientKind::foot, wltest::ClientKind::gtk,
+                                         wltest::ClientKind::qt, wltest::ClientKind::xterm,
+                                         wltest::ClientKind::gtkX11, wltest::ClientKind::qtX11),
+                       ::testing::Values(0, 1, 2)),
+    longInputName);
 
 std::string contents(const std::string &path) {
   std::ifstream in(path);
@@ -251,7 +250,8 @@ struct SlowRead {
 const std::vector<SlowRead> &slowReads() {
   static const std::vector<SlowRead> reads = [] {
     std::string keyed = prose(3000);
-    long capitals = std::count_if(keyed.begin(), keyed.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    long capitals =
+        std::count_if(keyed.begin(), keyed.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     return std::vector<SlowRead>{
         {"SixThousandCharactersInOneTxt", txtLine(prose(6000)), 6000},
         {"ThreeThousandCharactersKeyByKey", keyByKey(keyed), 3000 + capitals},
@@ -265,8 +265,7 @@ const std::vector<SlowRead> &slowReads() {
 pid_t startSlowReader(const wltest::Sway &sway, const std::string &out, int pauseMs) {
   pid_t pid = testproc::spawnLogged(
       {INPUTSYNTH_SLOW_READER, out, std::to_string(pauseMs)},
-      {"XDG_RUNTIME_DIR=" + sway.runtimeDir(), "WAYLAND_DISPLAY=" + sway.socket()},
-      out + "-log");
+      {"XDG_RUNTIME_DIR=" + sway.runtimeDir(), "WAYLAND_DISPLAY=" + sway.socket()}, out + "-log");
   if (pid <= 0) return pid;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (access((out + ".ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)

@@ -103,9 +103,9 @@ void configure(void *data, zwlr_layer_surface_v1 *layer, uint32_t serial, uint32
     int fd = memfd_create("slow-reader", MFD_CLOEXEC);
     if (fd >= 0 && ftruncate(fd, size) == 0) {
       wl_shm_pool *pool = wl_shm_create_pool(reader.shm, fd, size);
-      reader.buffer = wl_shm_pool_create_buffer(pool, 0, static_cast<int32_t>(width),
-                                                static_cast<int32_t>(height), stride,
-                                                WL_SHM_FORMAT_XRGB8888);
+      reader.buffer =
+          wl_shm_pool_create_buffer(pool, 0, static_cast<int32_t>(width),
+                                    static_cast<int32_t>(height), stride, WL_SHM_FORMAT_XRGB8888);
       wl_shm_pool_destroy(pool);
       wl_surface_attach(reader.surface, reader.buffer, 0, 0);
     }

@@ -3,11 +3,11 @@
 // carry the name of its listening socket; each one's peer is a client's end.
 #include "platform/wayland/client_queues.h"
 
+#include <dirent.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
-#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,8 +151,8 @@ bool readFills(ClientQueues &queues, std::vector<ClientFill> &fills) {
   fills.clear();
   if (queues.diagnostics < 0) return false;
   Sockets sockets;
-  auto compositor = dump(queues.diagnostics, sockets) ? sockets.find(queues.compositorEnd)
-                                                      : sockets.end();
+  auto compositor =
+      dump(queues.diagnostics, sockets) ? sockets.find(queues.compositorEnd) : sockets.end();
   if (compositor == sockets.end()) {
     stopWatching(queues);
     return false;

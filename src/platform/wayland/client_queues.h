@@ -10,7 +10,7 @@
 namespace platform::wayland {
 
 struct ClientQueues {
-  int diagnostics = -1;  // the kernel's socket diagnostics (netlink), or -1: not watched
+  int diagnostics = -1;        // the kernel's socket diagnostics (netlink), or -1: not watched
   uint32_t compositorEnd = 0;  // the inode of the compositor's end of our connection
   // The compositor's process, whose open sockets are its connections also where they
   // have no name (Xwayland's, made as a pair); 0 where it is not known.
