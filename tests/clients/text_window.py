@@ -22,8 +22,8 @@ import argparse
 import os
 import sys
 
-# How soon a GTK widget's text is written after it changes; a timeout runs beside the
-# toolkit's events, at their priority.
+# How soon a widget's text is written after it changes: on a timeout, which runs beside
+# the toolkit's events, at their priority.
 FLUSH_MS = 20
 
 
@@ -178,9 +178,16 @@ def run_qt(rec, fullscreen):
     edit.move(0, 0)
     timer = QTimer()
     timer.setSingleShot(True)
-    timer.setInterval(0)
+    timer.setInterval(FLUSH_MS)
     timer.timeout.connect(lambda: rec.text(edit.toPlainText()))
-    edit.textChanged.connect(timer.start)
+
+    def changed():
+        # Started by the first change, not again by each: a stream of keys that
+        # restarted it would hold the write back until the stream paused.
+        if not timer.isActive():
+            timer.start()
+
+    edit.textChanged.connect(changed)
     if fullscreen:
         edit.showFullScreen()
     else:
