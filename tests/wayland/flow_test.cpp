@@ -335,6 +335,33 @@ TEST(WaylandSlowReaderStop, ASignalEndsTheWaitForTheClient) {
   waitpid(pid, nullptr, 0);
 }
 
+// A client that reads nothing at all (stopped, with the keyboard focus) holds the keys
+// back for a while, not for good: after 5 s of a full connection that nobody reads the
+// typing goes on, and a "chk" after the text is answered. Without that rule the text
+// would wait for the client for as long as it stays stopped.
+TEST(WaylandHungClient, HoldsTheTypingBackOnlyForAWhile) {
+  wltest::Sway sway(std::vector<wltest::OutputPlace>{{0, 0, 1280, 800}});
+  if (!sway.running()) SKIP_WITHOUT_SERVER() << "Wayland tests skipped: " << sway.failure();
+  sway.enterSession();
+  testproc::Process inputsynth({INPUTSYNTH_PATH});
+  bool ok = false;
+  ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), kReady);
+  std::string out = sway.runtimeDir() + "/slow-reader";
+  pid_t pid = startSlowReader(sway, out, 50);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(access((out + ".ready").c_str(), F_OK), 0) << "the slow reader got no keyboard";
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  inputsynth.write(txtLine(prose(6000)) + "{\"t\":\"chk\"}\n");
+  // The stall's 5 s and the typing after it, with room for a busy machine.
+  EXPECT_EQ(inputsynth.readLine(60, ok), testproc::kTrusted) << "the typing waited on";
+  kill(pid, SIGCONT);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  testproc::Outcome outcome = inputsynth.finish();
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Wayland, SlowReader, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<size_t> &param) {
                            return std::string(slowReads()[param.param].name);
