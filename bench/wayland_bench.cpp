@@ -1,7 +1,8 @@
 // The Wayland figures (make bench): actions per second of inputsynth into a private
 // headless sway, and characters per second of text typed into foot, a GTK3 text
 // widget and xterm under sway's Xwayland, exact, against wtype typing the same text
-// into the same kind of client on the same compositor.
+// into the same kind of client on the same compositor; and long texts, pasted as
+// lines of 1,000 characters, into foot and GTK3.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +28,10 @@ namespace {
 constexpr int kRounds = 3;
 // Seconds a typist may take for one text before its round counts as not finished.
 constexpr double kTypingLimit = 60;
+// For the long texts, one round each: wtype types some 230 characters a second, so
+// 100,000 take it over 7 minutes; what arrived within this limit is its figure then.
+constexpr double kLongTypingLimit = 150;
+const size_t kLongLengths[] = {2000, 20000, 100000};
 constexpr uint64_t kActions = 20000;
 constexpr int kWidth = 1920, kHeight = 1080;
 
@@ -94,12 +99,21 @@ pid_t spawn(const std::vector<std::string> &argv, const std::string &input,
 struct Typing {
   double seconds = -1;
   bool exact = false;
+  size_t arrived = 0;  // characters that the client had at the end
 };
+
+size_t countCharacters(const std::string &text) {
+  size_t count = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
 
 // From the typist's start to the client having every character.
 Typing typeInto(const wltest::Sway &sway, wltest::ClientKind kind,
                 const std::vector<std::string> &argv, const std::string &input,
-                const std::string &expected) {
+                const std::string &expected, double limit = kTypingLimit) {
   Typing typing;
   auto terminal = wltest::startClient(sway, kind, expected.size());
   if (!terminal->running() || !terminal->failure().empty()) return typing;
@@ -110,12 +124,15 @@ Typing typeInto(const wltest::Sway &sway, wltest::ClientKind kind,
   auto start = std::chrono::steady_clock::now();
   pid_t typist = spawn(argv, input, env);
   if (typist <= 0) return typing;
-  std::string typed = terminal->typed(expected, kTypingLimit);
+  std::string typed = terminal->typed(expected, limit);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // A typist that did not finish in time is stopped: its figure is what arrived.
+  if (typed != expected) kill(typist, SIGTERM);
   int status = 0;
   waitpid(typist, &status, 0);
   typing.exact = typed == expected;
   typing.seconds = seconds;
+  typing.arrived = countCharacters(typed);
   return typing;
 }
 
@@ -128,12 +145,59 @@ std::string proseText(size_t characters) {
   return text;
 }
 
-size_t countCharacters(const std::string &text) {
-  size_t count = 0;
-  for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+// Lines of prose, as a pasted file has them: `characters` characters, a line feed
+// every 64.
+std::string proseLines(size_t characters) {
+  const std::string line = "The quick brown fox jumps over the lazy dog, 0123456789 times!\n";
+  std::string text;
+  while (text.size() < characters) text += line;
+  text.resize(characters);
+  return text;
+}
+
+// What a client shows of the text: a terminal's shell reads Return as a carriage return.
+std::string asTyped(wltest::ClientKind kind, std::string text) {
+  if (kind == wltest::ClientKind::foot || kind == wltest::ClientKind::xterm) {
+    for (char &c : text) c = c == '\n' ? '\r' : c;
   }
-  return count;
+  return text;
+}
+
+// One row of a long text, one round each: inputsynth's "txt" lines of 1,000 characters
+// against wtype's one argument.
+std::string longRow(const wltest::Sway &sway, wltest::ClientKind kind,
+                    const std::string &inputsynth, const std::string &work, size_t characters) {
+  std::string text = proseLines(characters), expected = asTyped(kind, text);
+  std::string line = work + "/wayland-long-text.jsonl";
+  {
+    std::ofstream out(line);
+    for (size_t at = 0; at < text.size(); at += 1000) {
+      out << "{\"t\":\"txt\",\"s\":" << jsonString(text.substr(at, 1000)) << "}\n";
+    }
+  }
+  const char *client = wltest::clientName(kind);
+  Typing a = typeInto(sway, kind, {inputsynth}, line, expected, kLongTypingLimit);
+  Typing b = typeInto(sway, kind, {"wtype", text}, "/dev/null", expected, kLongTypingLimit);
+  std::fprintf(stderr,
+               "%s, %zu characters in lines: inputsynth %.3f s (exact: %d), wtype %.3f s "
+               "(exact: %d, %zu arrived)\n",
+               client, characters, a.seconds, a.exact, b.seconds, b.exact, b.arrived);
+  auto figure = [](const Typing &typing) {
+    if (typing.seconds <= 0) return std::string("did not start");
+    std::string rate = bench::grouped(static_cast<double>(typing.arrived) / typing.seconds);
+    if (typing.exact) return rate;
+    return rate + " (" + bench::grouped(static_cast<double>(typing.arrived)) + " arrived)";
+  };
+  char ratio[32] = "";
+  if (a.exact && b.exact) std::snprintf(ratio, sizeof ratio, "%.1f", b.seconds / a.seconds);
+  char row[512];
+  std::snprintf(row, sizeof row,
+                "| characters/s typed into %s, %s characters of prose in lines, `inputsynth` "
+                "(exact: %s) vs `wtype` (exact: %s) | %s | %s | %s |\n",
+                client, bench::grouped(static_cast<double>(characters)).c_str(),
+                a.exact ? "yes" : "no", b.exact ? "yes" : "no", figure(a).c_str(),
+                figure(b).c_str(), ratio);
+  return row;
 }
 
 // One row: the same text typed by both, each into a fresh client, alternating.
@@ -236,6 +300,11 @@ int main(int argc, char **argv) {
     rows.push_back(typingRow(sway, kind, inputsynth, work, "prose (ASCII)", prose));
     rows.push_back(typingRow(sway, kind, inputsynth, work, "mixed-script", mixed));
   }
+  for (size_t characters : kLongLengths) {
+    for (wltest::ClientKind kind : {wltest::ClientKind::foot, wltest::ClientKind::gtk}) {
+      rows.push_back(longRow(sway, kind, inputsynth, work, characters));
+    }
+  }
   close(keyboardInput);
   if (keyboard > 0) waitpid(keyboard, nullptr, 0);
 
@@ -254,7 +323,8 @@ int main(int argc, char **argv) {
   std::printf(
       "\nMedians of %d rounds; text timed from the typist's start to the client having "
       "every character (a terminal's shell read every byte; a text widget's text is the "
-      "text).\n",
-      kRounds);
+      "text). Texts in lines: one round each; a typist that had not finished in %.0f s is "
+      "stopped, and its figure is what had arrived by then.\n",
+      kRounds, kLongTypingLimit);
   return 0;
 }

@@ -22,6 +22,10 @@ import argparse
 import os
 import sys
 
+# How soon a widget's text is written after it changes: on a timeout, which runs beside
+# the toolkit's events, at their priority.
+FLUSH_MS = 20
+
 
 class Recorder:
     """Writes the text and the ready mark the way the tests read them."""
@@ -68,9 +72,10 @@ def run_gtk(rec, fullscreen):
         return False
 
     def changed(_buffer):
-        # One write per burst of changes: the main loop idles between key events.
+        # One write per burst of changes. Not on idle: a toolkit busy with a backlog of
+        # keys never idles, and its text would stay unwritten until the last key.
         if not pending:
-            pending.append(GLib.idle_add(flush))
+            pending.append(GLib.timeout_add(FLUSH_MS, flush))
 
     buffer.connect("changed", changed)
     state = {"focus": False, "full": not fullscreen}
@@ -126,7 +131,7 @@ def run_gtk4(rec, fullscreen):
 
     def changed(_buffer):
         if not pending:
-            pending.append(GLib.idle_add(flush))
+            pending.append(GLib.timeout_add(FLUSH_MS, flush))
 
     buffer.connect("changed", changed)
     # The view takes the focus inside its window before the window has the keyboard:
@@ -173,9 +178,16 @@ def run_qt(rec, fullscreen):
     edit.move(0, 0)
     timer = QTimer()
     timer.setSingleShot(True)
-    timer.setInterval(0)
+    timer.setInterval(FLUSH_MS)
     timer.timeout.connect(lambda: rec.text(edit.toPlainText()))
-    edit.textChanged.connect(timer.start)
+
+    def changed():
+        # Started by the first change, not again by each: a stream of keys that
+        # restarted it would hold the write back until the stream paused.
+        if not timer.isActive():
+            timer.start()
+
+    edit.textChanged.connect(changed)
     if fullscreen:
         edit.showFullScreen()
     else:

@@ -125,6 +125,8 @@ const char *clientName(ClientKind kind) {
   return "";
 }
 
+bool TextClient::alive() { return !ended(pid_); }
+
 TextClient::~TextClient() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
@@ -152,10 +154,7 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
   while (!focused && std::chrono::steady_clock::now() < deadline) {
     if (ended(pid_)) {
       // Its log goes with the compositor's folder: what it said is kept here.
-      std::ifstream in(log);
-      std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (said.size() > 400) said.erase(0, said.size() - 400);
-      failure_ = argv[0] + " ended at start, saying: " + said;
+      failure_ = argv[0] + " ended at start, saying: " + said();
       return;
     }
     focused = access(ready.c_str(), F_OK) == 0 &&
@@ -166,6 +165,13 @@ void TextClient::start(const Sway &sway, const std::vector<std::string> &argv,
     failure_ = argv[0] + "'s window did not appear (its log: " + log + ")";
     unfocused_ = true;
   }
+}
+
+std::string TextClient::said() const {
+  std::ifstream in(output_ + "-log");
+  std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (said.size() > 400) said.erase(0, said.size() - 400);
+  return said;
 }
 
 std::string TextClient::contents() const {

@@ -22,11 +22,15 @@ class TextClient {
   TextClient &operator=(const TextClient &) = delete;
 
   bool running() const { return pid_ > 0; }
+  // Whether it runs still, as of now (a client that its compositor dropped has ended).
+  bool alive();
   // Why it is not running, or not focused.
   const std::string &failure() const { return failure_; }
   // It ran, but its window did not get the focus: a fault of the test's own setup (a
   // skip once hid a focus command that swaymsg refused), not a client that is missing.
   bool unfocused() const { return unfocused_; }
+  // The end of what the client wrote to its standard output and error so far.
+  std::string said() const;
   // Waits at most `seconds` for `expected` and returns what the client has by then.
   virtual std::string typed(const std::string &expected, double seconds) = 0;
 

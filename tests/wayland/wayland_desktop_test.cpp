@@ -18,6 +18,7 @@
 #include "platform/desktop/evdev_codes.h"
 #include "sway.h"
 #include "terminal.h"
+#include "typed_difference.h"
 
 namespace {
 
@@ -422,18 +423,7 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
   std::unique_ptr<testproc::Process> inputsynth_;
 };
 
-// Where the typed text first differs from the expected one, with what follows there
-// in each, for a failure of a long text.
-std::string difference(const std::string &typed, const std::string &expected) {
-  if (typed == expected) return "";
-  size_t at = 0;
-  while (at < typed.size() && at < expected.size() && typed[at] == expected[at]) ++at;
-  // Back to the start of the character.
-  while (at > 0 && (static_cast<unsigned char>(expected[at]) & 0xC0) == 0x80) --at;
-  return "differs at byte " + std::to_string(at) + " of " + std::to_string(expected.size()) + " (" +
-         std::to_string(typed.size()) + " typed): typed \"" + typed.substr(at, 60) +
-         "\", expected \"" + expected.substr(at, 60) + "\"";
-}
+using wltest::difference;
 
 #define SKIP_WHEN_CLIENT_CANNOT_RUN() \
   if (!skipped_.empty()) GTEST_SKIP() << skipped_

@@ -33,6 +33,8 @@ constexpr uint32_t kXkbKeycodeOffset = 8;
 constexpr auto kRelendPause = std::chrono::milliseconds(300);
 // How long the answer to a ping may take before the pause decides.
 constexpr auto kAnswerLimit = std::chrono::seconds(1);
+// Characters typed together before the flow looks at the clients.
+constexpr size_t kPieceCharacters = 32;
 
 void upload(Keyboard &keyboard, const std::string &keymap) {
   int fd = memfd_create("inputsynth-keymap", MFD_CLOEXEC);
@@ -100,8 +102,10 @@ void typePending(Keyboard &keyboard, uint32_t time) {
   wl_display_flush(keyboard.display);
   auto sent = std::chrono::steady_clock::now();
   for (size_t index : keyboard.pending) keyboard.typedAt[index] = sent;
+  unsigned events = static_cast<unsigned>(2 * keyboard.pending.size());
   keyboard.pending.clear();
   keyboard.text.uploadedAt = keyboard.text.uses;
+  keysWritten(keyboard.flow, events);
 }
 
 }  // namespace
@@ -130,6 +134,7 @@ bool prepareKeyboard(Keyboard &keyboard, const std::string &seatKeymap) {
 }
 
 void destroyKeyboard(Keyboard &keyboard) {
+  stopFlow(keyboard.flow);
   if (keyboard.device != nullptr) zwp_virtual_keyboard_v1_destroy(keyboard.device);
   if (keyboard.state != nullptr) xkb_state_unref(keyboard.state);
   if (keyboard.base != nullptr) xkb_keymap_unref(keyboard.base);
@@ -150,6 +155,7 @@ void pressKey(Keyboard &keyboard, uint32_t time, uint32_t evdevCode, bool down) 
   zwp_virtual_keyboard_v1_key(
       keyboard.device, time, evdevCode,
       down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  keysWritten(keyboard.flow, 1);
   // A press of a held key repeats it and a release of a free one changes nothing:
   // the modifier state follows the changes only.
   if (down == wasHeld) return;
@@ -181,6 +187,7 @@ void typeKeysyms(Keyboard &keyboard, uint32_t time, const std::vector<uint32_t> 
       keyboard.evictedTypedAt = std::max(keyboard.evictedTypedAt.value_or(typed), typed);
     }
     keyboard.pending.push_back(key->index);
+    if (keyboard.pending.size() >= kPieceCharacters) typePending(keyboard, time);
   }
   typePending(keyboard, time);
   if (modifiers) sendModifiers(keyboard);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wayland/flow.h"
 #include "platform/wayland/text_keys.h"
 
 struct wl_display;
@@ -40,6 +41,8 @@ struct Keyboard {
   // Whether the X client with the keyboard focus under Xwayland has handled every key
   // passed to it so far, asked until the time given; empty where it cannot be asked.
   std::function<bool(std::chrono::steady_clock::time_point)> xClientCaughtUp;
+  // What keeps the keys within what the clients read.
+  Flow flow;
 };
 
 // Makes the keyboard's keymaps from the keymap the seat uses (its XKB text), or from

@@ -248,6 +248,7 @@ WaylandDesktop::WaylandDesktop(const char *displayName)
   if (!compositor.live() || !prepareKeyboard(compositor.keyboard, compositor.seatKeymap)) return;
 
   compositor.keyboard.display = compositor.display;
+  startFlow(compositor.keyboard.flow, compositor.display);
   compositor.keyboard.device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
       compositor.keyboardManager, compositor.seat);
   uploadKeymap(compositor.keyboard);
