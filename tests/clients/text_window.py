@@ -214,7 +214,7 @@ def run_tk(rec, _fullscreen):
     def modified(_event):
         text.edit_modified(False)
         if not pending:
-            pending.append(root.after_idle(flush))
+            pending.append(root.after(FLUSH_MS, flush))
 
     text.bind("<<Modified>>", modified)
     text.bind("<FocusIn>", lambda _event: rec.focused())
