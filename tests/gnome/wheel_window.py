@@ -5,10 +5,10 @@
 
 FILE holds the steps so far, "DOWN RIGHT" (a step up or left counts -1), rewritten
 whole after each wheel event (through a rename); FILE.ready is written once the window
-covers its monitor and has the pointer. Steps are the toolkit's own: GTK's smooth
-deltas, 1 a step, which its scrolled views read (it gives every step as a scroll
-direction as well, which is not counted again); Qt's angle delta in eighths of a
-degree, 120 a step.
+covers its monitor and a motion came over it at that size. Steps are the toolkit's
+own: GTK's smooth deltas, 1 a step, which its scrolled views read (it gives every step
+as a scroll direction as well, which is not counted again); Qt's angle delta in
+eighths of a degree, 120 a step.
 """
 
 import argparse
@@ -69,12 +69,16 @@ def run_gtk(steps):
         return False
 
     def changed(_w, event):
-        state["full"] = bool(event.new_window_state & Gdk.WindowState.FULLSCREEN)
+        full = bool(event.new_window_state & Gdk.WindowState.FULLSCREEN)
+        # Only a motion over the window at its full size counts: the first wheel steps
+        # right after it took that size were lost under load.
+        if full and not state["full"]:
+            state["in"] = False
+        state["full"] = full
         maybe_ready()
         return False
 
     window.connect("scroll-event", scroll)
-    window.connect("enter-notify-event", entered)
     window.connect("motion-notify-event", entered)
     window.connect("window-state-event", changed)
     window.connect("destroy", Gtk.main_quit)
