@@ -811,10 +811,6 @@ TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByTheUser) {
 
 // The same switch sent by inputsynth itself, between two texts of one run.
 TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByItsOwnSuperSpace) {
-  // gnome-shell 48 passed the space to the client instead (3 of 3 clients).
-  if (gnometest::mutterMajorVersion() >= 48) {
-    GTEST_SKIP() << "known to fail: gnome-shell 48 does not switch the source on this Super+Space";
-  }
   ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
   const std::string text = "yz \u00fc \u00df \u00c4;";
   const std::string onUs = "yz   ;";
