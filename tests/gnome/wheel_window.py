@@ -96,6 +96,7 @@ def run_qt(steps):
             super().__init__()
             self.setMouseTracking(True)
             self.inside = False
+            self.full = bool(self.windowState() & Qt.WindowFullScreen)
 
         def wheelEvent(self, event):
             delta = event.angleDelta()
@@ -104,20 +105,22 @@ def run_qt(steps):
             event.accept()
 
         def maybe_ready(self):
-            # changeEvent comes already while the widget is made.
-            if getattr(self, "inside", False) and self.windowState() & Qt.WindowFullScreen:
+            if self.full and self.inside:
                 steps.ready()
-
-        def enterEvent(self, event):
-            self.inside = True
-            self.maybe_ready()
 
         def mouseMoveEvent(self, event):
             self.inside = True
             self.maybe_ready()
 
         def changeEvent(self, event):
-            self.maybe_ready()
+            # It comes already while the widget is made. Only a motion over the window
+            # at its full size counts, as for GTK.
+            full = bool(self.windowState() & Qt.WindowFullScreen)
+            if full and not getattr(self, "full", False):
+                self.inside = False
+            self.full = full
+            if hasattr(self, "inside"):
+                self.maybe_ready()
             super().changeEvent(event)
 
     app = QApplication(sys.argv[:1])
