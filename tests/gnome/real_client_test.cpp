@@ -726,8 +726,11 @@ INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", 
                            return std::string(param.param);
                          });
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
-// X clients under gnome-shell's Xwayland: GTK and Qt ask IBus themselves there.
-INSTANTIATE_TEST_SUITE_P(GnomeShellXwayland, GnomeShellClient,
+// X clients under gnome-shell's Xwayland: GTK and Qt ask IBus themselves there. Not run
+// by default (--gtest_also_run_disabled_tests runs them): in 2 of 4 runs of the set, on
+// Debian 12 and 13, the X server stopped answering the test's own X requests, with
+// gnome-shell and Xwayland busy, and the test waited for it without end.
+INSTANTIATE_TEST_SUITE_P(DISABLED_GnomeShellXwayland, GnomeShellClient,
                          ::testing::Values("xterm", "gtk_x11", "gtk4_x11", "qt_x11"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
