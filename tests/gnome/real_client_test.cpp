@@ -727,7 +727,7 @@ INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", 
                          });
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
 // X clients under gnome-shell's Xwayland: GTK and Qt ask IBus themselves there. Not run
-// by default (--gtest_also_run_disabled_tests runs them): in 2 of 4 runs of the set, on
+// by default (--gtest_also_run_disabled_tests runs them): in 2 of 5 runs of the set, on
 // Debian 12 and 13, the X server stopped answering the test's own X requests, with
 // gnome-shell and Xwayland busy, and the test waited for it without end.
 INSTANTIATE_TEST_SUITE_P(DISABLED_GnomeShellXwayland, GnomeShellClient,
