@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -123,10 +124,15 @@ TEST_P(GnomeWheel, EveryStepAfterAMoveReachesTheClient) {
   // first after each move, Qt5 every one, while an Xlib window's core wheel buttons
   // get every step (GnomeXwayland.ClicksAndWheelReachAnXClientWithTheirModifiers).
   // Exactly that loss is marked as known; any other count fails.
-  const std::vector<std::string> known = client() == "gtk_x11"
-                                             ? std::vector<std::string>{"9 0", "18 0", "9 0"}
-                                             : std::vector<std::string>{"", "", ""};
-  if (underXwayland() && got == known) {
+  bool known = false;
+  if (client() == "gtk_x11") {
+    known = got == std::vector<std::string>{"9 0", "18 0", "9 0"};
+  } else if (client() == "qt_x11") {
+    // No step at all: no wheel event, or (mutter 48) some with no angle.
+    known = std::all_of(got.begin(), got.end(),
+                        [](const std::string &steps) { return steps.empty() || steps == "0 0"; });
+  }
+  if (known) {
     GTEST_SKIP() << "known: " << client() << " under Xwayland got " << got[0] << ", " << got[1]
                  << ", " << got[2] << " for 10, 20, 10 steps down";
   }
