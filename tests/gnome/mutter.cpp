@@ -204,7 +204,9 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
     argv.push_back("--virtual-monitor");
     argv.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
   }
-  if (xwayland) argv.insert(argv.end(), {"--", testproc::onPath("sh"), "-c", kTellX11});
+  // gnome-shell runs no command of its session: its Xwayland's own arguments say the
+  // display and cookie (below).
+  if (xwayland && !shell) argv.insert(argv.end(), {"--", testproc::onPath("sh"), "-c", kTellX11});
   mutter_ = run(argv, "mutter.log");
   if (pipewire_ <= 0 || mutter_ <= 0) {
     stop();
@@ -224,7 +226,8 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
            !std::filesystem::is_empty(ibusAddresses, error);
   };
   while (!(hasName(busAddress_, "org.gnome.Mutter.RemoteDesktop") && (!shell || ibusUp()) &&
-           access(wayland.c_str(), F_OK) == 0 && (!xwayland || access(x11.c_str(), F_OK) == 0))) {
+           access(wayland.c_str(), F_OK) == 0 &&
+           (!xwayland || (shell ? readXwayland() : access(x11.c_str(), F_OK) == 0)))) {
     if (exited(mutter_) || std::chrono::steady_clock::now() >= deadline) {
       stop();
       failure_ = std::string(shell ? "gnome-shell" : "mutter") +
@@ -239,6 +242,7 @@ Mutter::Mutter(const std::vector<MonitorSize> &monitors, bool xwayland, Composit
     return;
   }
   if (!xwayland) return;
+  if (shell) return;
   std::ifstream told(x11);
   std::string pid;
   std::getline(told, pid);
@@ -266,6 +270,23 @@ bool Mutter::leaveOverview() {
   constexpr uint32_t kEscape = 1;
   OtherKeyboard keyboard(busAddress_);
   return keyboard.tap(kEscape);
+}
+
+// The X display and cookie file of the compositor's Xwayland, from the arguments that it
+// was started with ("Xwayland :N ... -auth FILE ..."), once it runs.
+bool Mutter::readXwayland() {
+  for (const auto &[pid, started] : childrenOf(mutter_)) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
+    if (words.empty() || std::filesystem::path(words[0]).filename() != "Xwayland") continue;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i].size() > 1 && words[i][0] == ':') xDisplay_ = words[i];
+      if (words[i] == "-auth" && i + 1 < words.size()) xAuthority_ = words[i + 1];
+    }
+    return !xDisplay_.empty();
+  }
+  return false;
 }
 
 void Mutter::enterSession() const {

@@ -54,6 +54,7 @@ class Mutter {
   void endCompositor();
 
   bool leaveOverview();
+  bool readXwayland();
 
   int bus_ = -1;
   int systemBus_ = -1;
