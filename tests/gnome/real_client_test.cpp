@@ -269,6 +269,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   // The text as the layout types it: without the characters it lacks, and for an X
   // client without those that no X key carries.
   std::string onlyTyped(const std::string &text) const {
+    if (everyCharacter_) return text;
     return desktoptest::keptCharacters(
         text, [&](char32_t c) { return platform::gnome::layoutKeysymFor(keysyms_, c) != 0; });
   }
@@ -282,6 +283,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   // Runs once the client has the focus, before the lines are written: given inputsynth
   // and the file of the client's text.
   std::function<void(testproc::Process &, const std::string &)> midway_;
+  // Every character is expected, not only the layout's.
+  bool everyCharacter_ = false;
   // How long the text may stay unchanged before it counts as all there is.
   std::chrono::steady_clock::duration settled_ = kSettled;
 };
@@ -657,6 +660,58 @@ TEST_P(GnomeShellClient, TextIsTypedAsGivenWhateverTheSeatHolds) {
     EXPECT_EQ(typed, row.text + row.after);
     if (row.held) other->key(row.key, false);
     if (row.key == kCapsLock) other->tap(kCapsLock);
+    int status = 0;
+    kill(client_, SIGTERM);
+    waitpid(client_, &status, 0);
+    client_ = -1;
+  }
+}
+
+// The engine of the input context that has IBus's focus, as the session's user reads it;
+// with `set`, that engine made active first. Empty where there is none.
+std::string ibusEngine(const gnometest::Mutter &mutter, const std::string &set = "") {
+  std::vector<std::string> command = mutter.asSessionUser();
+  command.insert(command.end(), {"/usr/bin/python3", INPUTSYNTH_IBUS_ENGINE});
+  if (!set.empty()) {
+    command.insert(command.end(), {"--set", set});
+    testproc::Process(command).finish();
+    command.resize(command.size() - 2);
+  }
+  testproc::Process reader(command);
+  bool ok = false;
+  std::string name = reader.readLine(kReplyLimit, ok);
+  reader.finish();
+  return ok ? name : "";
+}
+
+// What no key of the layout types is committed through IBus, in its place among the
+// keys before and after it, with Shift held around the text; and IBus's engine is the
+// one active before (the simple engine of the US source, as gnome-shell makes it).
+TEST_P(GnomeShellClient, CharactersBeyondTheLayoutArriveInPlace) {
+  const struct {
+    const char *name;
+    std::string lines, expected;
+  } rows[] = {
+      {"mixed scripts", txtLine("caf\u00e9 \U0001F600 \u6771\u4eac ok"),
+       "caf\u00e9 \U0001F600 \u6771\u4eac ok"},
+      {"runs at both ends, between Shift levels and keys",
+       keyLine("kd", 0) + keyLine("ku", 0) + keyLine("kd", 56) +
+           txtLine("\u00c9t\u00e9 Done \u2713 \u00bd\u00e6\u00f8\u00e5") + keyLine("kd", 11) +
+           keyLine("ku", 11) + keyLine("ku", 56) + keyLine("kd", 11) + keyLine("ku", 11),
+       "a\u00c9t\u00e9 Done \u2713 \u00bd\u00e6\u00f8\u00e5Bb"},
+  };
+  everyCharacter_ = true;
+  constexpr const char *kUsEngine = "xkb:us::eng";
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string before;
+    midway_ = [&](testproc::Process &, const std::string &) { before = ibusEngine(*mutter_, kUsEngine); };
+    std::string layoutText;
+    std::string typed = typeInto(row.lines, row.expected, layoutText);
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(typed, row.expected);
+    EXPECT_EQ(before, kUsEngine);
+    EXPECT_EQ(ibusEngine(*mutter_), before) << "the engine active before";
     int status = 0;
     kill(client_, SIGTERM);
     waitpid(client_, &status, 0);
