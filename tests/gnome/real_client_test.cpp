@@ -557,6 +557,8 @@ class GnomeShellClient : public GnomeRealClient {
     mutter_->enterSession();
     // As a GNOME session sets it: Qt asks IBus itself.
     setenv("QT_IM_MODULE", "ibus", 1);
+    // What no key of the layout types comes through IBus.
+    everyCharacter_ = true;
   }
 };
 
@@ -700,7 +702,6 @@ TEST_P(GnomeShellClient, CharactersBeyondTheLayoutArriveInPlace) {
            keyLine("ku", 11) + keyLine("ku", 56) + keyLine("kd", 11) + keyLine("ku", 11),
        "a\u00c9t\u00e9 Done \u2713 \u00bd\u00e6\u00f8\u00e5Bb"},
   };
-  everyCharacter_ = true;
   constexpr const char *kUsEngine = "xkb:us::eng";
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
@@ -761,7 +762,8 @@ bool typedUntil(const std::string &out, const std::string &text) {
 TEST_P(GnomeShellLayouts, TextFollowsTheActiveLayoutAsItChanges) {
   ASSERT_TRUE(setSources("[('xkb', 'us')]"));
   const std::string text = "yz \u00fc \u00df \u00c4;";
-  const std::string onUs = "yz   ;";  // without what the US layout lacks
+  // What the US layout lacks comes through IBus; y, z and ; by their keys.
+  const std::string onUs = text;
   midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
     inputsynth.write(txtLine(text));
     ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);
@@ -806,7 +808,7 @@ TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByTheUser) {
 TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByItsOwnSuperSpace) {
   ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
   const std::string text = "yz \u00fc \u00df \u00c4;";
-  const std::string onUs = "yz   ;";
+  const std::string onUs = text;  // ü ß Ä through IBus
   midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
     inputsynth.write(txtLine(text));
     ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);
