@@ -30,6 +30,7 @@ class IbusCommit {
   int answer(sd_bus_message *m);
   bool open(std::string &why);
   bool open(bool withEngine);
+  bool registerEngine();
   void close();
   // The engine of the focused input context; false where it has none.
   bool activeEngine(std::string &name);
