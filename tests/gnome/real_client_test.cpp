@@ -706,7 +706,9 @@ TEST_P(GnomeShellClient, CharactersBeyondTheLayoutArriveInPlace) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     std::string before;
-    midway_ = [&](testproc::Process &, const std::string &) { before = ibusEngine(*mutter_, kUsEngine); };
+    midway_ = [&](testproc::Process &, const std::string &) {
+      before = ibusEngine(*mutter_, kUsEngine);
+    };
     std::string layoutText;
     std::string typed = typeInto(row.lines, row.expected, layoutText);
     if (!skipped_.empty()) GTEST_SKIP() << skipped_;
