@@ -1,7 +1,8 @@
 // Text that no key of the layout types, committed through the session's input method
 // (IBus): an engine of our own, made IBus's engine for the one commit, gives the text to
 // the input context that has the focus, as any input method commits what it composed.
-// The engine that was active before is active again before a commit returns.
+// The engine that was active before is active again before a commit returns, and ours
+// is gone from IBus then.
 #pragma once
 
 #include <systemd/sd-bus.h>
@@ -42,6 +43,7 @@ class IbusCommit {
   std::string engine_;  // our engine's name, one of this process
   bool made_ = false;   // IBus made our engine
   bool focused_ = false;
+  bool letsGo_ = true;  // IBus lets the active engine go as ours goes
 };
 
 }  // namespace platform::gnome
