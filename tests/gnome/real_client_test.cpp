@@ -722,6 +722,33 @@ TEST_P(GnomeShellClient, CharactersBeyondTheLayoutArriveInPlace) {
   }
 }
 
+// A second process commits a character and is killed outright: IBus still has the
+// engine that was active before (ours goes after each commit, not with the process).
+TEST_P(GnomeShellClient, AProcessKilledAfterACommitLeavesTheEngineAsItWas) {
+  constexpr const char *kUsEngine = "xkb:us::eng";
+  std::string before, afterKill;
+  midway_ = [&](testproc::Process &, const std::string &) {
+    before = ibusEngine(*mutter_, kUsEngine);
+    std::vector<std::string> command = mutter_->asSessionUser();
+    command.emplace_back(INPUTSYNTH_PATH);
+    testproc::Process killed(command);
+    bool ok = false;
+    ASSERT_EQ(killed.readLine(kReplyLimit, ok), testproc::kReady);
+    killed.write(txtLine("\u00e9") + "{\"t\":\"chk\"}\n");
+    EXPECT_EQ(killed.readLine(kReplyLimit, ok), "{\"t\":\"status\",\"accessibility\":true}");
+    killed.signal(SIGKILL);
+    killed.finish();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    afterKill = ibusEngine(*mutter_);
+  };
+  std::string layoutText;
+  std::string typed = typeInto(txtLine("ok"), "\u00e9ok", layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, "\u00e9ok");
+  EXPECT_EQ(before, kUsEngine);
+  EXPECT_EQ(afterKill, before) << "the engine active before";
+}
+
 INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", "gtk4", "qt"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
