@@ -217,7 +217,7 @@ endif
 # its tests with its own dbus-daemon and PipeWire; without them the rest builds and the
 # GNOME tests are left out (or skip, saying why).
 GNOME_PACKAGES := libsystemd-dev libwayland-dev libxkbcommon-dev mutter pipewire dbus \
-  gnome-shell ibus gir1.2-gtk-4.0 dconf-cli
+  gnome-shell ibus gir1.2-ibus-1.0 gir1.2-gtk-4.0 dconf-cli
 ifneq ($(UNAME),Darwin)
 DESKTOP_PACKAGES += $(GNOME_PACKAGES)
 endif

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -172,7 +173,11 @@ double shiftedKeys(const gnometest::Mutter &mutter, const std::string &inputsynt
 // Characters per second into each toolkit's widget, the median of the rounds, or why
 // not: a row of the table.
 void typingRows(const gnometest::Mutter &mutter, const std::string &inputsynth,
-                const std::string &text, const char *where) {
+                const std::string &text, const char *where, const char *what = "of prose") {
+  // Characters, not bytes: UTF-8's continuation bytes do not count.
+  double characters = static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  }));
   const struct {
     const char *toolkit, *name;
   } clients[] = {{"gtk", "GTK3"}, {"gtk4", "GTK4"}, {"qt", "Qt5"}};
@@ -185,10 +190,10 @@ void typingRows(const gnometest::Mutter &mutter, const std::string &inputsynth,
     }
     if (times.size() == kRounds) {
       std::printf(
-          "| characters/s typed into a %s text widget under %s, %s characters of prose, "
+          "| characters/s typed into a %s text widget under %s, %s characters %s, "
           "exact | %s |\n",
-          client.name, where, bench::grouped(static_cast<double>(text.size())).c_str(),
-          bench::grouped(static_cast<double>(text.size()) / bench::median(times)).c_str());
+          client.name, where, bench::grouped(characters).c_str(), what,
+          bench::grouped(characters / bench::median(times)).c_str());
     } else {
       std::printf(
           "| characters/s typed into a %s text widget under %s | %zu of %d rounds exact |\n",
@@ -245,6 +250,13 @@ int main(int argc, char **argv) {
     shell.enterSession();
     setenv("QT_IM_MODULE", "ibus", 1);
     typingRows(shell, inputsynth, text, "gnome-shell");
+    // What the US layout lacks goes through IBus, one commit a run of such characters.
+    const std::string mixedSentence =
+        "Gr\u00fc\u00dfe aus T\u014dky\u014d \u6771\u4eac \U0001F600, caf\u00e9 cr\u00e8me; ";
+    std::string mixed;
+    while (mixed.size() < wanted / 4) mixed += mixedSentence;
+    typingRows(shell, inputsynth, mixed, "gnome-shell",
+               "of mixed text (sentences of 34 with 7 runs beyond the US layout)");
     for (bool watched : {true, false}) {
       std::vector<double> times;
       for (int round = 0; round < kRounds; ++round) {

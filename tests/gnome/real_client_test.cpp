@@ -272,6 +272,7 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   // The text as the layout types it: without the characters it lacks, and for an X
   // client without those that no X key carries.
   std::string onlyTyped(const std::string &text) const {
+    if (everyCharacter_) return text;
     return desktoptest::keptCharacters(
         text, [&](char32_t c) { return platform::gnome::layoutKeysymFor(keysyms_, c) != 0; });
   }
@@ -285,6 +286,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
   // Runs once the client has the focus, before the lines are written: given inputsynth
   // and the file of the client's text.
   std::function<void(testproc::Process &, const std::string &)> midway_;
+  // Every character is expected, not only the layout's.
+  bool everyCharacter_ = false;
   // How long the text may stay unchanged before it counts as all there is.
   std::chrono::steady_clock::duration settled_ = kSettled;
 };
@@ -566,6 +569,8 @@ class GnomeShellClient : public GnomeRealClient {
     // cases), none of them started by its user: a click on a window that covers the
     // monitor gives it, as for a user.
     fullscreen_ = true;
+    // What no key of the layout types comes through IBus.
+    everyCharacter_ = true;
   }
 };
 
@@ -721,6 +726,86 @@ TEST_P(GnomeShellClient, TextIsTypedAsGivenWhateverTheSeatHolds) {
   }
 }
 
+// The engine of the input context that has IBus's focus, as the session's user reads it;
+// with `set`, that engine made active first. Empty where there is none.
+std::string ibusEngine(const gnometest::Mutter &mutter, const std::string &set = "") {
+  std::vector<std::string> command = mutter.asSessionUser();
+  command.insert(command.end(), {"/usr/bin/python3", INPUTSYNTH_IBUS_ENGINE});
+  if (!set.empty()) {
+    command.insert(command.end(), {"--set", set});
+    testproc::Process(command).finish();
+    command.resize(command.size() - 2);
+  }
+  testproc::Process reader(command);
+  bool ok = false;
+  std::string name = reader.readLine(kReplyLimit, ok);
+  reader.finish();
+  return ok ? name : "";
+}
+
+// What no key of the layout types is committed through IBus, in its place among the
+// keys before and after it, with Shift held around the text; and IBus's engine is the
+// one active before (the simple engine of the US source, as gnome-shell makes it).
+TEST_P(GnomeShellClient, CharactersBeyondTheLayoutArriveInPlace) {
+  const struct {
+    const char *name;
+    std::string lines, expected;
+  } rows[] = {
+      {"mixed scripts", txtLine("caf\u00e9 \U0001F600 \u6771\u4eac ok"),
+       "caf\u00e9 \U0001F600 \u6771\u4eac ok"},
+      {"runs at both ends, between Shift levels and keys",
+       keyLine("kd", 0) + keyLine("ku", 0) + keyLine("kd", 56) +
+           txtLine("\u00c9t\u00e9 Done \u2713 \u00bd\u00e6\u00f8\u00e5") + keyLine("kd", 11) +
+           keyLine("ku", 11) + keyLine("ku", 56) + keyLine("kd", 11) + keyLine("ku", 11),
+       "a\u00c9t\u00e9 Done \u2713 \u00bd\u00e6\u00f8\u00e5Bb"},
+  };
+  constexpr const char *kUsEngine = "xkb:us::eng";
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string before;
+    midway_ = [&](testproc::Process &, const std::string &) {
+      before = ibusEngine(*mutter_, kUsEngine);
+    };
+    std::string layoutText;
+    std::string typed = typeInto(row.lines, row.expected, layoutText);
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(typed, row.expected);
+    EXPECT_EQ(before, kUsEngine);
+    EXPECT_EQ(ibusEngine(*mutter_), before) << "the engine active before";
+    int status = 0;
+    kill(client_, SIGTERM);
+    waitpid(client_, &status, 0);
+    client_ = -1;
+  }
+}
+
+// A second process commits a character and is killed outright: IBus still has the
+// engine that was active before (ours goes after each commit, not with the process).
+TEST_P(GnomeShellClient, AProcessKilledAfterACommitLeavesTheEngineAsItWas) {
+  constexpr const char *kUsEngine = "xkb:us::eng";
+  std::string before, afterKill;
+  midway_ = [&](testproc::Process &, const std::string &) {
+    before = ibusEngine(*mutter_, kUsEngine);
+    std::vector<std::string> command = mutter_->asSessionUser();
+    command.emplace_back(INPUTSYNTH_PATH);
+    testproc::Process killed(command);
+    bool ok = false;
+    ASSERT_EQ(killed.readLine(kReplyLimit, ok), testproc::kReady);
+    killed.write(txtLine("\u00e9") + "{\"t\":\"chk\"}\n");
+    EXPECT_EQ(killed.readLine(kReplyLimit, ok), "{\"t\":\"status\",\"accessibility\":true}");
+    killed.signal(SIGKILL);
+    killed.finish();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    afterKill = ibusEngine(*mutter_);
+  };
+  std::string layoutText;
+  std::string typed = typeInto(txtLine("ok"), "\u00e9ok", layoutText);
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(typed, "\u00e9ok");
+  EXPECT_EQ(before, kUsEngine);
+  EXPECT_EQ(afterKill, before) << "the engine active before";
+}
+
 INSTANTIATE_TEST_SUITE_P(GnomeShell, GnomeShellClient, ::testing::Values("gtk", "gtk4", "qt"),
                          [](const ::testing::TestParamInfo<const char *> &param) {
                            return std::string(param.param);
@@ -774,7 +859,8 @@ bool typedUntil(const std::string &out, const std::string &text) {
 TEST_P(GnomeShellLayouts, TextFollowsTheActiveLayoutAsItChanges) {
   ASSERT_TRUE(setSources("[('xkb', 'us')]"));
   const std::string text = "yz \u00fc \u00df \u00c4;";
-  const std::string onUs = "yz   ;";  // without what the US layout lacks
+  // What the US layout lacks comes through IBus; y, z and ; by their keys.
+  const std::string onUs = text;
   midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
     inputsynth.write(txtLine(text));
     ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);
@@ -824,7 +910,7 @@ TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByItsOwnSuperSpace) {
   }
   ASSERT_TRUE(setSources("[('xkb', 'us'), ('xkb', 'de')]"));
   const std::string text = "yz \u00fc \u00df \u00c4;";
-  const std::string onUs = "yz   ;";
+  const std::string onUs = text;  // ü ß Ä through IBus
   midway_ = [&](testproc::Process &inputsynth, const std::string &out) {
     inputsynth.write(txtLine(text));
     ASSERT_TRUE(typedUntil(out, onUs)) << readFile(out);

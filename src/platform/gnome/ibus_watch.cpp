@@ -64,7 +64,9 @@ std::string addressFile() {
   return config + "/ibus/bus/" + machine + "-" + display;
 }
 
-std::string address() {
+}  // namespace
+
+std::string ibusAddress() {
   if (const char *given = std::getenv("IBUS_ADDRESS"); given != nullptr && *given != 0) {
     return given;
   }
@@ -78,12 +80,10 @@ std::string address() {
   return "";
 }
 
-}  // namespace
-
 IbusWatch::~IbusWatch() { sd_bus_flush_close_unref(bus_); }
 
 bool IbusWatch::open(std::string &why) {
-  std::string at = address();
+  std::string at = ibusAddress();
   if (at.empty()) {
     why = "no IBus address for this session";
     return false;

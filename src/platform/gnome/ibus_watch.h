@@ -14,6 +14,10 @@
 
 namespace platform::gnome {
 
+// The address of the session's IBus: IBUS_ADDRESS, else the one that ibus-daemon leaves
+// for the session's display; empty where there is none.
+std::string ibusAddress();
+
 class IbusWatch {
  public:
   IbusWatch() = default;
