@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,7 +27,8 @@ extern char **environ;
 namespace {
 
 constexpr double kReplyLimit = 10;  // seconds
-constexpr auto kReadyLimit = std::chrono::seconds(30);
+// A toolkit's window under the whole load of make test once took longer than 30 s.
+constexpr auto kReadyLimit = std::chrono::seconds(60);
 constexpr auto kStepsLimit = std::chrono::seconds(10);
 
 std::string firstLine(const std::string &path) {
@@ -34,6 +36,11 @@ std::string firstLine(const std::string &path) {
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+std::string wholeFile(const std::string &path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string moveTo(int x, int y) {
@@ -88,7 +95,7 @@ TEST_P(GnomeWheel, EveryStepAfterAMoveReachesTheClient) {
   auto limit = std::chrono::steady_clock::now() + kReadyLimit;
   for (int round = 0; access(ready.c_str(), F_OK) != 0; ++round) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit)
-        << client() << " window never got the pointer";
+        << client() << " window never got the pointer; its log: " << wholeFile(out + ".log");
     inputsynth.write(moveTo(640 + round % 2, 400) + testproc::kCheck);
     ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kTrusted);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -70,6 +70,7 @@ def run_gtk(steps):
 
     def changed(_w, event):
         full = bool(event.new_window_state & Gdk.WindowState.FULLSCREEN)
+        print("full screen" if full else "not full screen", file=sys.stderr, flush=True)
         # Only a motion over the window at its full size counts: the first wheel steps
         # right after it took that size were lost under load.
         if full and not state["full"]:
