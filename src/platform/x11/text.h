@@ -29,7 +29,8 @@ constexpr auto kCatchUpLimit = std::chrono::seconds(1);
 constexpr auto kLendingPace = std::chrono::milliseconds(100);
 
 struct TextKeyboard {
-  int xkbEvent = -1;  // the first XKB event code; -1: no XKB
+  WaitPolicy *waits = nullptr;  // told of each wait for the clients
+  int xkbEvent = -1;            // the first XKB event code; -1: no XKB
   bool keymapKnown = false;
   Keymap keymap;
   Strokes strokes;
