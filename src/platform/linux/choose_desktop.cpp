@@ -150,7 +150,6 @@ Choice chooseDesktop(Host host) {
     std::string refused;
     for (const std::string &why : tried) refused += (refused.empty() ? "" : "; ") + why;
     chosen = std::move(found.desktop);
-    installDesktop(chosen.get());
     return {*chosen, probe.name, found.drives, refused};
   }
   std::string refused = "this build drives no desktop here: events go nowhere";

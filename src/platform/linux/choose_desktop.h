@@ -18,7 +18,7 @@ struct Choice {
   std::string refused;
 };
 
-// Installs the desktop to drive, and returns it: the first in the table of probes
+// Opens the desktop to drive, and returns it: the first in the table of probes
 // (choose_desktop.cpp) that the environment names, else one where events go nowhere
 // and accessibility is false. Each desktop it opens is handed `host`.
 Choice chooseDesktop(Host host);

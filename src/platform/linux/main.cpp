@@ -30,6 +30,8 @@ int main(int argc, char **argv) {
   channel::logging = options.log;
   platform::Choice choice = platform::chooseDesktop({channel::notes(), &channel::waitPolicy()});
   if (options.whichDesktop) return sayChoice(choice);
+  // The one desktop that the Quartz calls reach from here on.
+  platform::installDesktop(&choice.desktop);
   channel::startUp();
   channel::InputEnd end = channel::serve(STDIN_FILENO);
   channel::releaseAtEnd();
