@@ -55,13 +55,14 @@ struct KeymapReaders::State {
   XID ownBase = 0;
   XID baseMask = 0;
   int xkbOpcode = -1;
-  uint64_t changes = 0;         // changes of the keymap by anyone, as the server took them
-  uint64_t ownSeen = 0;         // ours among them
-  WaitPolicy *waits = nullptr;  // told of each wait for what the server recorded
-  uint64_t ownMade = 0;         // ours that the server has been sent
-  uint64_t lastOwn = 0;         // the number of our latest change seen
-  bool started = false;         // the server records
-  bool lost = false;            // the connection broke: Xlib must not be called on it again
+  uint64_t changes = 0;  // changes of the keymap by anyone, as the server took them
+  uint64_t ownSeen = 0;  // ours among them
+  uint64_t ownMade = 0;  // ours that the server has been sent
+  uint64_t lastOwn = 0;  // the number of our latest change seen
+  bool started = false;  // the server records
+  bool lost = false;     // the connection broke: Xlib must not be called on it again
+  // Told of each wait for what the server recorded.
+  WaitPolicy *waits = nullptr;
   std::unordered_map<XID, Reader> readers;
 
   void take(XRecordInterceptData *seen) {

@@ -29,8 +29,7 @@ constexpr auto kCatchUpLimit = std::chrono::seconds(1);
 constexpr auto kLendingPace = std::chrono::milliseconds(100);
 
 struct TextKeyboard {
-  WaitPolicy *waits = nullptr;  // told of each wait for the clients
-  int xkbEvent = -1;            // the first XKB event code; -1: no XKB
+  int xkbEvent = -1;  // the first XKB event code; -1: no XKB
   bool keymapKnown = false;
   Keymap keymap;
   Strokes strokes;
@@ -43,6 +42,7 @@ struct TextKeyboard {
   bool lent = false;  // some spare carries a character
   KeymapReaders readers;
   Pinger pinger;
+  WaitPolicy *waits = nullptr;  // told of each wait for the clients
   bool readersTried = false;
   uint64_t change = 0;  // the number of our last keymap change, as the readers count
   std::chrono::steady_clock::time_point lastLentPress;
