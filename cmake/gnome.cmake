@@ -31,6 +31,6 @@ pkg_check_modules(GNOME_DEPS QUIET IMPORTED_TARGET libsystemd wayland-client xkb
 file(GLOB GNOME_SOURCES CONFIGURE_DEPENDS src/platform/gnome/*.cpp)
 add_library(inputsynth_gnome STATIC ${GNOME_SOURCES})
 target_compile_options(inputsynth_gnome PRIVATE ${INPUTSYNTH_WARNINGS})
-target_link_libraries(inputsynth_gnome PUBLIC inputsynth_lib PkgConfig::GNOME_DEPS)
+target_link_libraries(inputsynth_gnome PUBLIC inputsynth_platform PkgConfig::GNOME_DEPS)
 
 string(APPEND INPUTSYNTH_MAN_DESKTOPS ".IP \\(bu 2\nthe GNOME compositor, when the session bus offers its remote-desktop interface\n(org.gnome.Mutter.RemoteDesktop), through a remote-desktop session;\n")

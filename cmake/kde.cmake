@@ -69,7 +69,7 @@ target_link_libraries(kde_protocols PUBLIC PkgConfig::KDE_DEPS)
 file(GLOB KDE_SOURCES CONFIGURE_DEPENDS src/platform/kde/*.cpp)
 add_library(inputsynth_kde STATIC ${KDE_SOURCES})
 target_compile_options(inputsynth_kde PRIVATE ${INPUTSYNTH_WARNINGS})
-target_link_libraries(inputsynth_kde PUBLIC inputsynth_lib kde_protocols)
+target_link_libraries(inputsynth_kde PUBLIC inputsynth_platform kde_protocols)
 
 # The desktop file through which KWin grants its fake input to the installed program.
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/kde-desktop-file.cmake")

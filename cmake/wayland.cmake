@@ -85,6 +85,6 @@ target_link_libraries(wayland_protocols PUBLIC PkgConfig::WAYLAND)
 file(GLOB WAYLAND_SOURCES CONFIGURE_DEPENDS src/platform/wayland/*.cpp)
 add_library(inputsynth_wayland STATIC ${WAYLAND_SOURCES})
 target_compile_options(inputsynth_wayland PRIVATE ${INPUTSYNTH_WARNINGS})
-target_link_libraries(inputsynth_wayland PUBLIC inputsynth_lib wayland_protocols)
+target_link_libraries(inputsynth_wayland PUBLIC inputsynth_platform wayland_protocols)
 
 string(APPEND INPUTSYNTH_MAN_DESKTOPS ".IP \\(bu 2\nthe Wayland compositor named by\n.B WAYLAND_DISPLAY\nwhen it offers virtual pointers and keyboards (the wlroots family: sway,\nHyprland, river, labwc, Wayfire and others);\n")

@@ -8,11 +8,11 @@ file(GLOB WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 list(REMOVE_ITEM WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/main.cpp)
 add_library(inputsynth_windows STATIC ${WINDOWS_SOURCES})
 target_compile_options(inputsynth_windows PRIVATE ${INPUTSYNTH_WARNINGS})
-target_link_libraries(inputsynth_windows PUBLIC inputsynth_lib user32 advapi32)
+target_link_libraries(inputsynth_windows PUBLIC inputsynth_platform user32 advapi32)
 
 add_executable(inputsynth src/platform/windows/main.cpp)
 target_compile_options(inputsynth PRIVATE ${INPUTSYNTH_WARNINGS})
-target_link_libraries(inputsynth PRIVATE inputsynth_windows)
+target_link_libraries(inputsynth PRIVATE inputsynth_lib inputsynth_windows)
 target_link_options(inputsynth PRIVATE ${INPUTSYNTH_PROGRAM_LINK})
 # Checked as it is linked, since the cross build runs no tests: the program carries
 # no symbol of the simulated desktop.
@@ -51,8 +51,8 @@ if(BUILD_TESTING)
   add_executable(unit_tests ${UNIT_TEST_SOURCES})
   target_compile_options(unit_tests PRIVATE ${INPUTSYNTH_WARNINGS})
   target_include_directories(unit_tests PRIVATE tests/unit)
-  target_link_libraries(unit_tests PRIVATE inputsynth_windows inputsynth_simulator GTest::gtest_main
-    GTest::gmock)
+  target_link_libraries(unit_tests PRIVATE inputsynth_windows inputsynth_simulator inputsynth_lib
+    GTest::gtest_main GTest::gmock)
   target_link_options(unit_tests PRIVATE ${INPUTSYNTH_PROGRAM_LINK})
   if(NOT CMAKE_CROSSCOMPILING)
     include(GoogleTest)

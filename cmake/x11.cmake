@@ -29,7 +29,7 @@ if(INPUTSYNTH_X11)
   add_library(inputsynth_x11 STATIC ${X11_SOURCES})
   target_compile_options(inputsynth_x11 PRIVATE ${INPUTSYNTH_WARNINGS})
   # XInput: what a killed run left held on the XTest devices.
-  target_link_libraries(inputsynth_x11 PUBLIC inputsynth_lib X11::X11 X11::Xtst X11::Xrandr
+  target_link_libraries(inputsynth_x11 PUBLIC inputsynth_platform X11::X11 X11::Xtst X11::Xrandr
     X11::Xi)
   # The characters of keysyms, for text typed with the keymap's own keys.
   target_link_libraries(inputsynth_x11 PUBLIC X11::xkbcommon)

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "channel/diagnostics.h"
 #include "channel/input.h"
 #include "channel/loop.h"
 #include "cli/product.h"
@@ -10,7 +11,9 @@
 
 int main(int argc, char **argv) {
   channel::prepareProcess();
-  if (cli::readProductCommandLine(argc, argv).whichDesktop) {
+  cli::ProductOptions options = cli::readProductCommandLine(argc, argv);
+  channel::logging = options.log;
+  if (options.whichDesktop) {
     // The one desktop there is; it takes events once the permission is granted.
     bool trusted = AXIsProcessTrusted() != 0;
     std::printf("mac: %s\n", trusted ? "on this Mac's desktop"

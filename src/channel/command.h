@@ -7,8 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "diagnostics/notes.h"
-
 namespace channel {
 
 // The top-level object of one line; member names match exactly, after escapes.
@@ -33,8 +31,9 @@ std::optional<double> readFloat(const Command &command, std::string_view name);
 // integer: a JSON number whose value is whole and within the signed 64-bit range.
 std::optional<int64_t> readInteger(const Command &command, std::string_view name);
 
-// --log: whether the diagnostics are on.
-using diagnostics::logging;
+// --log: whether the diagnostics are on; off unless the command line asks, and while
+// off nothing is written to standard error.
+extern bool logging;
 
 // The fallback of a float or integer reading that gave nothing, noted.
 double noteFloatFallback(const Command &command, std::string_view name, double fallback);

@@ -6,9 +6,9 @@
 
 #include "json/number.h"
 
-bool diagnostics::logging = false;
-
 namespace channel {
+
+bool logging = false;
 
 std::string_view logProgram = "inputsynth";
 uint64_t inputLine = 0;
@@ -130,25 +130,26 @@ void logUnusable(const Command &command, const Fallback &fallback) {
   write(text + ": " + std::string(fallback.instead));
 }
 
-}  // namespace channel
+namespace {
 
 // The notes of the operations and desktops, placed in the input as the others are.
-namespace diagnostics {
+class LogWriter final : public diagnostics::Notes {
+ public:
+  void notCreated(std::string_view what, std::string_view instead) override {
+    write(where() + commandPrefix() + std::string(what) +
+          " could not be created: " + std::string(instead));
+  }
+  void noKey(uint16_t keyCode) override {
+    write(where() + commandPrefix() + "key code " + std::to_string(keyCode) +
+          " has no key on this desktop: nothing posted");
+  }
+  void desktop(std::string_view what) override { write(where() + std::string(what)); }
+};
 
-using channel::commandPrefix;
-using channel::where;
-using channel::write;
+LogWriter logWriter;
 
-void logNotCreated(std::string_view what, std::string_view instead) {
-  write(where() + commandPrefix() + std::string(what) +
-        " could not be created: " + std::string(instead));
-}
+}  // namespace
 
-void logNoKey(uint16_t keyCode) {
-  write(where() + commandPrefix() + "key code " + std::to_string(keyCode) +
-        " has no key on this desktop: nothing posted");
-}
+diagnostics::Notes *notes() { return logging ? &logWriter : nullptr; }
 
-void logDesktop(std::string_view what) { write(where() + std::string(what)); }
-
-}  // namespace diagnostics
+}  // namespace channel

@@ -11,12 +11,9 @@
 
 namespace channel {
 
-// The flag and the notes of the operations and desktops (diagnostics/notes.h), whose
-// writers are here.
-using diagnostics::logging;
-using diagnostics::noteDesktop;
-using diagnostics::noteNoKey;
-using diagnostics::noteNotCreated;
+// The sink of the operations' and desktops' notes (diagnostics/notes.h): this log
+// writer while --log is on, else none.
+diagnostics::Notes *notes();
 
 // The name that starts every diagnostic line.
 extern std::string_view logProgram;

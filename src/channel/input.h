@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "platform/stopping.h"
+
 namespace channel {
 
 // How long the end may take after a termination request, from the request on: the
@@ -43,6 +45,10 @@ bool terminationRequested();
 // `kEndLimit` is left behind, said with --log, and the process exits with
 // `kDesktopSilentStatus`. A termination request replaces it with its own, shorter one.
 void limitTheEnd();
+
+// The policy for the desktop's deliberate waits: each holds the time limit of the end
+// while it lasts, and it runs anew for its whole length after.
+platform::WaitPolicy &waitPolicy();
 
 // Ends the process as that request would have ended it, once everything is released.
 [[noreturn]] void endByTermination();

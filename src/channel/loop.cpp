@@ -17,8 +17,11 @@ namespace channel {
 
 void startUp() {
   prepareOutput();
+  synth::state.notes = notes();
   synth::state.source = CGEventSourceCreate(kCGEventSourceStateHIDSystemState);
-  if (synth::state.source == nullptr) noteNotCreated("the event source", "events made without one");
+  if (synth::state.source == nullptr) {
+    diagnostics::noteNotCreated(notes(), "the event source", "events made without one");
+  }
   synth::setStartingValues();
   const void *keys[] = {kAXTrustedCheckOptionPrompt};
   const void *values[] = {kCFBooleanTrue};

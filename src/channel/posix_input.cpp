@@ -102,6 +102,14 @@ void holdLimit(bool waiting) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// A wait during the desktop's start-up, before any limit is armed, holds nothing.
+class HoldTheLimit final : public platform::WaitPolicy {
+ public:
+  void deliberateWait(bool waiting) override { holdLimit(waiting); }
+};
+
+HoldTheLimit holdTheLimit;
+
 std::string limitLine(const char *phase, std::chrono::milliseconds limit) {
   return std::string(logProgram) + ": " + phase + ": the desktop did not answer within " +
          std::to_string(limit.count()) + " ms; exiting without it\n";
@@ -191,6 +199,8 @@ void limitTheEnd() {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+platform::WaitPolicy &waitPolicy() { return holdTheLimit; }
+
 void endByTermination() {
   setTimer(0);
   std::fflush(stdout);
@@ -198,6 +208,3 @@ void endByTermination() {
 }
 
 }  // namespace channel
-
-// A wait during the desktop's start-up, before any limit is armed, holds nothing.
-void platform::onDeliberateWait(bool waiting) { channel::holdLimit(waiting); }

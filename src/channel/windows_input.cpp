@@ -60,6 +60,14 @@ void arm(std::chrono::milliseconds limit) {
   SetEvent(limitChanged);
 }
 
+// The Windows desktop makes no wait of its own: the limit has nothing to hold.
+class NothingToHold final : public platform::WaitPolicy {
+ public:
+  void deliberateWait(bool) override {}
+};
+
+NothingToHold nothingToHold;
+
 std::string limitLine(const char *phase, std::chrono::milliseconds limit) {
   return std::string(logProgram) + ": " + phase + ": the desktop did not answer within " +
          std::to_string(limit.count()) + " ms; exiting without it\n";
@@ -218,6 +226,8 @@ void limitTheEnd() {
   }
 }
 
+platform::WaitPolicy &waitPolicy() { return nothingToHold; }
+
 void endByTermination() {
   std::fflush(stdout);
   SetEvent(releasedEvent);
@@ -225,6 +235,3 @@ void endByTermination() {
 }
 
 }  // namespace channel
-
-// The Windows desktop makes no wait of its own: the limit has nothing to hold.
-void platform::onDeliberateWait(bool) {}

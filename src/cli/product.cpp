@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include "channel/diagnostics.h"
 #include "cli/options.h"
 
 namespace cli {
@@ -34,11 +33,10 @@ ProductOptions readProductCommandLine(int argc, const char *const *argv) {
     if (option.name == "which-desktop") {
       options.whichDesktop = true;
     } else {
-      channel::logging = true;
+      options.log = true;
     }
     return std::string();
   });
-  channel::logProgram = kProduct.name;
   return options;
 }
 

@@ -1,33 +1,35 @@
 // What the input operations and the desktops have to say for --log, stated without
-// knowing who writes it: the command layer's log writer, which knows the input line.
+// knowing who writes it: the command layer's log writer, which knows the input line,
+// is handed to them as a sink; none is handed while --log is off.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace diagnostics {
 
-// Off unless the command line asks; while off, nothing is written to standard error.
-extern bool logging;
+class Notes {
+ public:
+  // The platform returned null for something the command needed.
+  virtual void notCreated(std::string_view what, std::string_view instead) = 0;
+  // The desktop has no key for this key code (Fn on a PC keyboard): nothing was posted.
+  virtual void noKey(uint16_t keyCode) = 0;
+  // What the desktop found, e.g. why "accessibility" is false.
+  virtual void desktop(std::string_view what) = 0;
 
-// The writers, supplied by whoever links the log; callers go through the note*
-// functions below, which test the flag.
-void logNotCreated(std::string_view what, std::string_view instead);
-void logNoKey(uint16_t keyCode);
-void logDesktop(std::string_view what);
+ protected:
+  ~Notes() = default;
+};
 
-// The platform returned null for something the command needed.
-inline void noteNotCreated(std::string_view what, std::string_view instead) {
-  if (logging) logNotCreated(what, instead);
+// The callers' way in: a null sink (--log off) costs the test of the pointer.
+inline void noteNotCreated(Notes *notes, std::string_view what, std::string_view instead) {
+  if (notes != nullptr) notes->notCreated(what, instead);
 }
-// The desktop has no key for this key code (Fn on a PC keyboard): nothing was posted.
-inline void noteNoKey(uint16_t keyCode) {
-  if (logging) logNoKey(keyCode);
+inline void noteNoKey(Notes *notes, uint16_t keyCode) {
+  if (notes != nullptr) notes->noKey(keyCode);
 }
-// What the desktop found when it was opened, e.g. why "accessibility" is false.
-inline void noteDesktop(std::string_view what) {
-  if (logging) logDesktop(what);
+inline void noteDesktop(Notes *notes, std::string_view what) {
+  if (notes != nullptr) notes->desktop(what);
 }
 
 }  // namespace diagnostics

@@ -29,7 +29,8 @@ void mouseDown(int64_t button, CGPoint point) {
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, types.down, state.pos, types.btn));
   if (!event) {
-    diagnostics::noteNotCreated("a mouse-down event", "nothing posted, the button counts as held");
+    diagnostics::noteNotCreated(state.notes, "a mouse-down event",
+                                "nothing posted, the button counts as held");
     return;
   }
   CGEventSetIntegerValueField(event.get(), kCGMouseEventClickState, state.clickCount);
@@ -42,7 +43,7 @@ void mouseUp(int64_t button, CGPoint point) {
   MouseTypes types = mouseTypes(button);
   platform::OwnedEvent event(CGEventCreateMouseEvent(state.source, types.up, state.pos, types.btn));
   if (!event) {
-    diagnostics::noteNotCreated("a mouse-up event",
+    diagnostics::noteNotCreated(state.notes, "a mouse-up event",
                                 "nothing posted, the button counts as released");
     return;
   }

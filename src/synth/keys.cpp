@@ -82,7 +82,8 @@ void typeChunk(const UniChar *units, size_t count) {
   for (bool down : {true, false}) {
     platform::OwnedEvent event(CGEventCreateKeyboardEvent(state.source, kTextKey, down));
     if (!event) {
-      diagnostics::noteNotCreated(down ? "a key-down event of text" : "a key-up event of text",
+      diagnostics::noteNotCreated(state.notes,
+                                  down ? "a key-down event of text" : "a key-up event of text",
                                   "that part of the text goes without it");
       continue;  // the release still goes out when the press could not be made
     }
@@ -105,7 +106,7 @@ void key(CGKeyCode code, bool down) {
     state.keysDown.erase(code);
   }
   if (!event) {
-    diagnostics::noteNotCreated(down ? "a key-down event" : "a key-up event",
+    diagnostics::noteNotCreated(state.notes, down ? "a key-down event" : "a key-up event",
                                 down ? "nothing posted, the key counts as held"
                                      : "nothing posted, the key counts as released");
     return;

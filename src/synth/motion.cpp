@@ -90,7 +90,7 @@ void relativeMove(double dx, double dy) {
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, motion.type, state.pos, motion.btn));
   if (!event) {
-    diagnostics::noteNotCreated("a mouse event", "nothing posted");
+    diagnostics::noteNotCreated(state.notes, "a mouse event", "nothing posted");
     return;
   }
   // The deltas carry what was asked for, not what the clamp allowed.
@@ -105,7 +105,7 @@ void scroll(double dx, double dy) {
   platform::OwnedEvent event(CGEventCreateScrollWheelEvent2(
       state.source, kCGScrollEventUnitPixel, kWheelCount, wheelValue(dy), wheelValue(dx), 0));
   if (!event) {
-    diagnostics::noteNotCreated("a scroll-wheel event", "nothing posted");
+    diagnostics::noteNotCreated(state.notes, "a scroll-wheel event", "nothing posted");
     return;
   }
   post(event.get());

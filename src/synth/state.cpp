@@ -71,7 +71,8 @@ MouseTypes mouseTypes(int64_t button) {
 CGPoint currentLocation() {
   platform::OwnedEvent event(CGEventCreate(nullptr));
   if (!event) {
-    diagnostics::noteNotCreated("the event that reads the cursor", "the last position instead");
+    diagnostics::noteNotCreated(state.notes, "the event that reads the cursor",
+                                "the last position instead");
     return state.pos;
   }
   return CGEventGetLocation(event.get());
@@ -89,7 +90,7 @@ void move(CGPoint point) {
   platform::OwnedEvent event(
       CGEventCreateMouseEvent(state.source, motion.type, state.pos, motion.btn));
   if (!event) {
-    diagnostics::noteNotCreated("a mouse event", "nothing posted");
+    diagnostics::noteNotCreated(state.notes, "a mouse event", "nothing posted");
     return;
   }
   post(event.get());

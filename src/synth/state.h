@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "diagnostics/notes.h"
 #include "platform/quartz/quartz.h"
 
 namespace synth {
@@ -22,6 +23,8 @@ struct InjectionState {
   std::map<CGKeyCode, CGEventFlags> modifierFlags;
   CFDictionaryRef opts = nullptr;
   bool trusted = false;
+  // Where the operations' notes go, handed in by whoever runs them; null: nobody listens.
+  diagnostics::Notes *notes = nullptr;
 };
 
 extern InjectionState state;

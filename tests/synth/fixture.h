@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/notes.h"
 #include "platform/desktop/desktop.h"
 #include "platform/quartz/event.h"
 #include "platform/sim/sim_desktop.h"
@@ -18,13 +17,13 @@ class OperationsTest : public ::testing::Test {
     sim::desktop().reset();
     synth::state = synth::InjectionState{};
     synth::setStartingValues();
-    diagnostics::logging = true;
+    synth::state.notes = &notes::recorder();
     notes::made().clear();
     liveBefore_ = platform::liveEvents();
   }
 
   void TearDown() override {
-    diagnostics::logging = false;
+    synth::state.notes = nullptr;
     EXPECT_EQ(platform::liveEvents(), liveBefore_) << "an event was not released";
   }
 

@@ -97,7 +97,7 @@ TEST_F(Refusals, EachRefusedEventIsNotedOnceAndTheRestGoesOut) {
 }
 
 TEST_F(Refusals, NothingIsNotedWhileTheLogIsOff) {
-  diagnostics::logging = false;
+  synth::state.notes = nullptr;
   desktop().failing = {sim::Creation::mouse, sim::Creation::keyDown};
   synth::mouseDown(0, {1, 1});
   synth::typeText("ab");

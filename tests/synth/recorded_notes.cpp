@@ -5,25 +5,27 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics/notes.h"
-
-bool diagnostics::logging = false;
-
 namespace notes {
+
+namespace {
+
+class Recorder final : public diagnostics::Notes {
+ public:
+  void notCreated(std::string_view what, std::string_view) override { made().emplace_back(what); }
+  void noKey(uint16_t keyCode) override { made().push_back("no key " + std::to_string(keyCode)); }
+  void desktop(std::string_view what) override { made().emplace_back(what); }
+};
+
+}  // namespace
 
 std::vector<std::string> &made() {
   static std::vector<std::string> notes;
   return notes;
 }
 
+diagnostics::Notes &recorder() {
+  static Recorder recorder;
+  return recorder;
+}
+
 }  // namespace notes
-
-namespace diagnostics {
-
-void logNotCreated(std::string_view what, std::string_view) { notes::made().emplace_back(what); }
-
-void logNoKey(uint16_t keyCode) { notes::made().push_back("no key " + std::to_string(keyCode)); }
-
-void logDesktop(std::string_view what) { notes::made().emplace_back(what); }
-
-}  // namespace diagnostics

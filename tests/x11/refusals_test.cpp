@@ -22,7 +22,7 @@ TEST(X11Refusals, AreRecordedForTheRequestAndTheConnection) {
   ASSERT_NE(display, nullptr);
   ASSERT_NE(other, nullptr);
   platform::x11::handleErrorsQuietly();
-  platform::x11::watchRefusals(display);
+  platform::x11::watchRefusals(display, nullptr);
   Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XDestroyWindow(display, gone);
   XSync(display, False);

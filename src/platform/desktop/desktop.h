@@ -37,7 +37,9 @@ class Desktop {
 double systemWallClock();
 
 // The desktop in use: the one installed last, else the null desktop (null_desktop.h),
-// which posts nothing and answers false.
+// which posts nothing and answers false. One for the process, as on the Mac, where the
+// Quartz calls that reach it take no desktop either: each program's main installs the
+// one it opened before start-up, and the tests their simulated one.
 Desktop &desktop();
 // Null: back to the null desktop.
 void installDesktop(Desktop *replacement);

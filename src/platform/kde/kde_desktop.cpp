@@ -103,6 +103,8 @@ void quietLog(const char *, va_list) {}
 }  // namespace
 
 struct KdeDesktop::Compositor {
+  diagnostics::Notes *notes = nullptr;
+  WaitPolicy *waits = nullptr;
   // The connection and KWin's globals.
   wl_display *display = nullptr;
   wl_registry *registry = nullptr;
@@ -251,7 +253,7 @@ struct KdeDesktop::Compositor {
     if (keymapLoaded == keymap.changes && keymapLoaded != 0 && groupLoaded == group) return;
     keymapLoaded = keymap.changes;
     groupLoaded = group;
-    if (keymap.text.empty()) diagnostics::noteDesktop("KWin gave no keymap: XKB's defaults");
+    if (keymap.text.empty()) diagnostics::noteDesktop(notes, "KWin gave no keymap: XKB's defaults");
     layout.load(keymap.text, group);
   }
 
@@ -347,8 +349,11 @@ const wl_registry_listener kRegistryListener{global, globalRemove};
 
 }  // namespace
 
-KdeDesktop::KdeDesktop(const char *displayName) : compositor_(std::make_unique<Compositor>()) {
+KdeDesktop::KdeDesktop(const char *displayName, Host host)
+    : compositor_(std::make_unique<Compositor>()) {
   Compositor &compositor = *compositor_;
+  compositor.notes = host.notes;
+  compositor.waits = host.waits;
   wl_log_set_handler_client(quietLog);
   compositor.display = wl_display_connect(displayName);
   if (compositor.display == nullptr) return;
@@ -359,16 +364,17 @@ KdeDesktop::KdeDesktop(const char *displayName) : compositor_(std::make_unique<C
   if (compositor.fakeInput == nullptr) {
     std::string path = ownPath();
     diagnostics::noteDesktop(
+        compositor.notes,
         "KWin offers its fake input only to a program that a desktop file names: " + path +
-        " is granted it by a file NAME.desktop in an applications folder of XDG_DATA_HOME or "
-        "XDG_DATA_DIRS (~/.local/share/applications for a user) holding the lines "
-        "'[Desktop Entry]', 'Type=Application', 'Name=inputsynth', 'Exec=" +
-        execLine(path) +
-        "', 'NoDisplay=true' and "
-        "'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate' (the "
-        "second: the keyboard's lock state, which text needs); KWin reads it within "
-        "seconds, for the programs started after that. KWin 6 finds it only among the "
-        "applications of an XDG menu: a Plasma session has one (XDG_MENU_PREFIX=plasma-)");
+            " is granted it by a file NAME.desktop in an applications folder of XDG_DATA_HOME or "
+            "XDG_DATA_DIRS (~/.local/share/applications for a user) holding the lines "
+            "'[Desktop Entry]', 'Type=Application', 'Name=inputsynth', 'Exec=" +
+            execLine(path) +
+            "', 'NoDisplay=true' and "
+            "'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate' (the "
+            "second: the keyboard's lock state, which text needs); KWin reads it within "
+            "seconds, for the programs started after that. KWin 6 finds it only among the "
+            "applications of an XDG menu: a Plasma session has one (XDG_MENU_PREFIX=plasma-)");
     return;
   }
   org_kde_kwin_fake_input_authenticate(compositor.fakeInput, "inputsynth",
@@ -443,7 +449,7 @@ void KdeDesktop::button(PointerButton button, CGPoint location, bool down) {
 void KdeDesktop::key(CGKeyCode keyCode, bool down) {
   uint16_t code = evdevKey(keyCode);
   if (code == KEY_RESERVED) {
-    diagnostics::noteNoKey(keyCode);
+    diagnostics::noteNoKey(compositor_->notes, keyCode);
     return;
   }
   compositor_->pressKey(code, down);
@@ -466,8 +472,8 @@ void KdeDesktop::text(std::u16string_view units) {
     } else if (keysymFor(codePoint) != 0) {
       char named[16];
       std::snprintf(named, sizeof named, "U+%04X", static_cast<unsigned>(codePoint));
-      diagnostics::noteDesktop(std::string("no key of KWin's layout types ") + named +
-                               ": not typed");
+      diagnostics::noteDesktop(
+          compositor.notes, std::string("no key of KWin's layout types ") + named + ": not typed");
     }
   }
   if (keys.empty()) return;
@@ -481,7 +487,7 @@ void KdeDesktop::text(std::u16string_view units) {
                kPiecePeriod * (1 + static_cast<int64_t>(compositor.paragraph / kParagraphStep));
     if (std::chrono::steady_clock::now() < due) {
       compositor.roundTrip();
-      if (!platform::waitUnlessStopping(due) || !compositor.usable()) break;
+      if (!platform::waitUnlessStopping(compositor.waits, due) || !compositor.usable()) break;
     }
     compositor.lastPiece = std::chrono::steady_clock::now();
     size_t end = std::min(keys.size(), at + kPieceCharacters);

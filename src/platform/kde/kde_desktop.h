@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/desktop/host.h"
 #include "platform/desktop/real_desktop.h"
 
 namespace platform::kde {
@@ -13,8 +14,9 @@ class KdeDesktop final : public RealDesktop {
  public:
   // Connects to the compositor by name; null is libwayland's default (WAYLAND_DISPLAY).
   // Where KWin does not offer its fake input to this program, the desktop is
-  // untrusted and posted events go nowhere.
-  explicit KdeDesktop(const char *displayName);
+  // untrusted and posted events go nowhere. Its notes and deliberate waits go to
+  // `host`.
+  KdeDesktop(const char *displayName, Host host);
   ~KdeDesktop() override;
   KdeDesktop(const KdeDesktop &) = delete;
   KdeDesktop &operator=(const KdeDesktop &) = delete;

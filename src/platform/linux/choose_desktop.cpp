@@ -11,6 +11,7 @@
 
 #include "diagnostics/notes.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/host.h"
 
 #ifdef INPUTSYNTH_WITH_GNOME
 #include "platform/gnome/gnome_desktop.h"
@@ -46,9 +47,9 @@ std::string environment(const char *name) {
 #ifdef INPUTSYNTH_WITH_GNOME
 // The GNOME compositor offers no wlroots protocols, but remote input on the session
 // bus; a session it would not start still serves, untrusted.
-Found probeGnome() {
-  if (!gnome::GnomeDesktop::offered()) return {};
-  return {std::make_unique<gnome::GnomeDesktop>(),
+Found probeGnome(Host host) {
+  if (!gnome::GnomeDesktop::offered(host.notes)) return {};
+  return {std::make_unique<gnome::GnomeDesktop>(host),
           "on GNOME's compositor, through its remote-desktop session",
           "GNOME's compositor is on the session bus but started no remote-desktop session "
           "(inputsynth --log says why)"};
@@ -58,10 +59,10 @@ Found probeGnome() {
 #ifdef INPUTSYNTH_WITH_KDE
 // KWin hides its fake input from programs it was not told of: a KWin that hides it
 // still serves, untrusted, and --log says what grants it.
-Found probeKde() {
+Found probeKde(Host host) {
   std::string name = environment("WAYLAND_DISPLAY");
   if (name.empty()) return {};
-  auto desktop = std::make_unique<kde::KdeDesktop>(nullptr);
+  auto desktop = std::make_unique<kde::KdeDesktop>(nullptr, host);
   if (!desktop->isKwin()) return {};
   return {std::move(desktop), "on KWin compositor " + name + ", through its fake input",
           "KWin compositor '" + name + "' offers its fake input only to the programs that " +
@@ -70,21 +71,21 @@ Found probeKde() {
 #endif
 
 #ifdef INPUTSYNTH_WITH_WAYLAND
-Found probeWayland() {
+Found probeWayland(Host host) {
   std::string name = environment("WAYLAND_DISPLAY");
   if (name.empty()) return {};
-  auto desktop = std::make_unique<wayland::WaylandDesktop>(nullptr);
+  auto desktop = std::make_unique<wayland::WaylandDesktop>(nullptr, host);
   if (!desktop->usable()) {
     std::string why = "Wayland compositor '" + name +
                       "' cannot be reached or offers no virtual pointer and keyboard";
-    diagnostics::noteDesktop(why);
+    diagnostics::noteDesktop(host.notes, why);
     return {nullptr, "", why};
   }
 #ifdef INPUTSYNTH_WITH_X11
   // The session's X clients read our keys through its Xwayland.
   std::string xDisplay = environment("DISPLAY");
   if (!xDisplay.empty()) {
-    auto clients = std::make_shared<x11::XClients>(xDisplay);
+    auto clients = std::make_shared<x11::XClients>(xDisplay, host.waits);
     desktop->askXClients([clients](std::chrono::steady_clock::time_point limit) {
       return clients->focusCaughtUp(limit);
     });
@@ -97,7 +98,7 @@ Found probeWayland() {
 
 #ifdef INPUTSYNTH_WITH_X11
 // Also without a display: the X11 desktop then takes events and drops them.
-Found probeX11() {
+Found probeX11(Host host) {
   std::string name = environment("DISPLAY");
   std::string refused;
   if (!name.empty()) {
@@ -107,13 +108,13 @@ Found probeX11() {
   } else {
     refused = "DISPLAY is not set";
   }
-  return {std::make_unique<x11::X11Desktop>(nullptr), "on X display " + name, refused};
+  return {std::make_unique<x11::X11Desktop>(nullptr, host), "on X display " + name, refused};
 }
 #endif
 
 struct Probe {
   const char *name;
-  Found (*probe)();
+  Found (*probe)(Host host);
 };
 
 // The order of the choice: the first desktop that the environment names is driven.
@@ -136,10 +137,10 @@ std::unique_ptr<Desktop> chosen;
 
 }  // namespace
 
-Choice chooseDesktop() {
+Choice chooseDesktop(Host host) {
   std::vector<std::string> tried;
   for (const Probe &probe : kProbes) {
-    Found found = probe.probe();
+    Found found = probe.probe(host);
     if (found.desktop == nullptr) {
       if (!found.refused.empty()) tried.push_back(found.refused);
       continue;
@@ -149,12 +150,11 @@ Choice chooseDesktop() {
     std::string refused;
     for (const std::string &why : tried) refused += (refused.empty() ? "" : "; ") + why;
     chosen = std::move(found.desktop);
-    installDesktop(chosen.get());
     return {*chosen, probe.name, found.drives, refused};
   }
   std::string refused = "this build drives no desktop here: events go nowhere";
   for (const std::string &why : tried) refused += "; " + why;
-  diagnostics::noteDesktop(refused);
+  diagnostics::noteDesktop(host.notes, refused);
   return {desktop(), "none", "", refused};
 }
 

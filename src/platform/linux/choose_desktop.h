@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/host.h"
 
 namespace platform {
 
@@ -17,9 +18,9 @@ struct Choice {
   std::string refused;
 };
 
-// Installs the desktop to drive, and returns it: the first in the table of probes
+// Opens the desktop to drive, and returns it: the first in the table of probes
 // (choose_desktop.cpp) that the environment names, else one where events go nowhere
-// and accessibility is false.
-Choice chooseDesktop();
+// and accessibility is false. Each desktop it opens is handed `host`.
+Choice chooseDesktop(Host host);
 
 }  // namespace platform

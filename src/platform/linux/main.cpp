@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "channel/diagnostics.h"
 #include "channel/input.h"
 #include "channel/loop.h"
 #include "cli/product.h"
@@ -26,8 +27,11 @@ int main(int argc, char **argv) {
   // Before any desktop is opened: --help and --version never touch the display.
   channel::prepareProcess();
   cli::ProductOptions options = cli::readProductCommandLine(argc, argv);
-  platform::Choice choice = platform::chooseDesktop();
+  channel::logging = options.log;
+  platform::Choice choice = platform::chooseDesktop({channel::notes(), &channel::waitPolicy()});
   if (options.whichDesktop) return sayChoice(choice);
+  // The one desktop that the Quartz calls reach from here on.
+  platform::installDesktop(&choice.desktop);
   channel::startUp();
   channel::InputEnd end = channel::serve(STDIN_FILENO);
   channel::releaseAtEnd();

@@ -90,21 +90,21 @@ void awaitRoom(Flow &flow) {
   // in the clients' sockets now, or in their compositor's hands.
   if (wl_display_roundtrip(flow.display) < 0) return;
   if (!flow.watched) {
-    platform::waitUnlessStopping(flow.windowSent + kWindowPace);
+    platform::waitUnlessStopping(flow.waits, flow.windowSent + kWindowPace);
     flow.windowSent = Clock::now();
     return;
   }
   // The clients' pace is ours to wait for, not a compositor that does not answer.
-  platform::onDeliberateWait(true);
+  platform::DeliberateWait deliberate(flow.waits);
   lookUntilRoom(flow);
-  platform::onDeliberateWait(false);
 }
 
 }  // namespace
 
-void startFlow(Flow &flow, wl_display *display) {
+void startFlow(Flow &flow, wl_display *display, WaitPolicy *waits) {
   stopFlow(flow);
   flow.display = display;
+  flow.waits = waits;
   flow.watched = watchClients(flow.queues, wl_display_get_fd(display));
 }
 

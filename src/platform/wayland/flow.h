@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/stopping.h"
 #include "platform/wayland/client_queues.h"
 
 struct wl_display;
@@ -15,6 +16,7 @@ namespace platform::wayland {
 
 struct Flow {
   wl_display *display = nullptr;
+  WaitPolicy *waits = nullptr;  // told of each wait for the clients
   ClientQueues queues;
   bool watched = false;
   unsigned unchecked = 0;  // key events written since the last wait
@@ -25,7 +27,8 @@ struct Flow {
   std::chrono::steady_clock::time_point windowSent;
 };
 
-void startFlow(Flow &flow, wl_display *display);
+// Its waits for the clients are told to `waits`.
+void startFlow(Flow &flow, wl_display *display, WaitPolicy *waits);
 void stopFlow(Flow &flow);
 
 // Counts key events just queued on the display; once a window's worth is out, waits

@@ -48,6 +48,7 @@ struct WaylandDesktop::Compositor {
   zwp_virtual_keyboard_manager_v1 *keyboardManager = nullptr;
   Outputs outputs;
   std::string seatKeymap;
+  diagnostics::Notes *notes = nullptr;
 
   zwlr_virtual_pointer_v1 *pointer = nullptr;
   Keyboard keyboard;
@@ -229,9 +230,10 @@ void scrollAxis(Compositor &compositor, uint32_t time, wl_pointer_axis axis, Axi
 
 }  // namespace
 
-WaylandDesktop::WaylandDesktop(const char *displayName)
+WaylandDesktop::WaylandDesktop(const char *displayName, Host host)
     : compositor_(std::make_unique<Compositor>()) {
   Compositor &compositor = *compositor_;
+  compositor.notes = host.notes;
   wl_log_set_handler_client(quietLog);
   compositor.display = wl_display_connect(displayName);
   if (compositor.display == nullptr) return;
@@ -248,7 +250,7 @@ WaylandDesktop::WaylandDesktop(const char *displayName)
   if (!compositor.live() || !prepareKeyboard(compositor.keyboard, compositor.seatKeymap)) return;
 
   compositor.keyboard.display = compositor.display;
-  startFlow(compositor.keyboard.flow, compositor.display);
+  startFlow(compositor.keyboard.flow, compositor.display, host.waits);
   compositor.keyboard.device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
       compositor.keyboardManager, compositor.seat);
   uploadKeymap(compositor.keyboard);
@@ -339,7 +341,7 @@ void WaylandDesktop::button(PointerButton button, CGPoint location, bool down) {
 void WaylandDesktop::key(CGKeyCode keyCode, bool down) {
   uint16_t code = evdevKey(keyCode);
   if (code == KEY_RESERVED) {
-    diagnostics::noteNoKey(keyCode);
+    diagnostics::noteNoKey(compositor_->notes, keyCode);
     return;
   }
   pressKey(compositor_->keyboard, now(), code, down);

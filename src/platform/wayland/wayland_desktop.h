@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/desktop/host.h"
 #include "platform/desktop/real_desktop.h"
 
 namespace platform::wayland {
@@ -14,8 +15,9 @@ class WaylandDesktop final : public RealDesktop {
  public:
   // Connects to the compositor by name; null is libwayland's default
   // (WAYLAND_DISPLAY). Without a compositor that offers both virtual devices the
-  // desktop is untrusted and posted events go nowhere.
-  explicit WaylandDesktop(const char *displayName);
+  // desktop is untrusted and posted events go nowhere. Its notes and deliberate waits
+  // go to `host`.
+  WaylandDesktop(const char *displayName, Host host);
   ~WaylandDesktop() override;
   WaylandDesktop(const WaylandDesktop &) = delete;
   WaylandDesktop &operator=(const WaylandDesktop &) = delete;

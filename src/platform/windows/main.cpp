@@ -1,6 +1,7 @@
 // inputsynth on Windows: commands on standard input become input on the desktop.
 #include <cstdio>
 
+#include "channel/diagnostics.h"
 #include "channel/input.h"
 #include "channel/loop.h"
 #include "cli/product.h"
@@ -10,6 +11,7 @@ int main(int argc, char **argv) {
   // Before the desktop is opened: --help and --version touch nothing.
   channel::prepareProcess();
   cli::ProductOptions options = cli::readProductCommandLine(argc, argv);
+  channel::logging = options.log;
   static platform::windows::WindowsDesktop windows;
   platform::installDesktop(&windows);
   if (options.whichDesktop) {

@@ -61,6 +61,8 @@ struct KeymapReaders::State {
   uint64_t lastOwn = 0;  // the number of our latest change seen
   bool started = false;  // the server records
   bool lost = false;     // the connection broke: Xlib must not be called on it again
+  // Told of each wait for what the server recorded.
+  WaitPolicy *waits = nullptr;
   std::unordered_map<XID, Reader> readers;
 
   void take(XRecordInterceptData *seen) {
@@ -100,9 +102,11 @@ struct KeymapReaders::State {
     if (XPending(data) == 0) {
       // The wait alone is ours: the round trips count against the finish's time limit.
       pollfd ready{ConnectionNumber(data), POLLIN, 0};
-      onDeliberateWait(true);
-      int readable = poll(&ready, 1, wait);
-      onDeliberateWait(false);
+      int readable = 0;
+      {
+        DeliberateWait deliberate(waits);
+        readable = poll(&ready, 1, wait);
+      }
       if (readable <= 0) return;
     }
     XRecordProcessReplies(data);
@@ -145,7 +149,7 @@ KeymapReaders::~KeymapReaders() {
   if (state_ && state_->data != nullptr && !state_->lost) XCloseDisplay(state_->data);
 }
 
-bool KeymapReaders::watch(const char *displayName, Display *main) {
+bool KeymapReaders::watch(const char *displayName, Display *main, WaitPolicy *waits) {
   int major = 0, minor = 0, opcode = 0, event = 0, error = 0;
   // Asked first: Xlib's RECORD calls write to standard error on a server without it.
   if (!XQueryExtension(main, "RECORD", &opcode, &event, &error)) return false;
@@ -156,6 +160,7 @@ bool KeymapReaders::watch(const char *displayName, Display *main) {
     state->xkbOpcode = opcode;
   }
   state->main = main;
+  state->waits = waits;
   state->baseMask = XRecordIdBaseMask(main);
   state->ownBase = XAllocID(main) & state->baseMask;
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/stopping.h"
+
 struct _XDisplay;
 
 namespace platform::x11 {
@@ -21,8 +23,8 @@ class KeymapReaders {
   KeymapReaders &operator=(const KeymapReaders &) = delete;
 
   // Starts watching the server of `main`, whose own requests are not a reader's;
-  // false when the server cannot show them (no RECORD).
-  bool watch(const char *displayName, _XDisplay *main);
+  // false when the server cannot show them (no RECORD). Its waits are told to `waits`.
+  bool watch(const char *displayName, _XDisplay *main, WaitPolicy *waits);
   bool watching() const;
 
   // Our connection has just changed the keymap `count` times and synced: the number of

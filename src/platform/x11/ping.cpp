@@ -67,7 +67,7 @@ Bool isPong(Display *, XEvent *event, XPointer wanted) {
 }
 
 // Waits for the answer until `limit`, or less once a stop is requested.
-bool awaitAnswer(Display *display, Pong &pong, Clock::time_point limit) {
+bool awaitAnswer(WaitPolicy *waits, Display *display, Pong &pong, Clock::time_point limit) {
   while (!stopping) {
     XEvent answer;
     if (XCheckIfEvent(display, &answer, isPong, reinterpret_cast<XPointer>(&pong))) return true;
@@ -76,9 +76,11 @@ bool awaitAnswer(Display *display, Pong &pong, Clock::time_point limit) {
     auto until = std::min(limit, now + kStopSlice);
     int wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
     pollfd ready{ConnectionNumber(display), POLLIN, 0};
-    onDeliberateWait(true);
-    int readable = poll(&ready, 1, wait);
-    onDeliberateWait(false);
+    int readable = 0;
+    {
+      DeliberateWait deliberate(waits);
+      readable = poll(&ready, 1, wait);
+    }
     if (readable > 0) XEventsQueued(display, QueuedAfterReading);
   }
   return false;
@@ -131,7 +133,7 @@ bool pingFocus(Pinger &pinger, Display *display, unsigned long focus, Clock::tim
   event.xclient.data.l[2] = static_cast<long>(window);
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
-  bool answered = awaitAnswer(display, pong, limit);
+  bool answered = awaitAnswer(pinger.waits, display, pong, limit);
   XSelectInput(display, root, *pinger.rootMask);
   return answered;
 }

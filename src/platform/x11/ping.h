@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/stopping.h"
+
 struct _XDisplay;
 
 namespace platform::x11 {
@@ -17,6 +19,7 @@ namespace platform::x11 {
 unsigned long focusWindow(_XDisplay *display);
 
 struct Pinger {
+  WaitPolicy *waits = nullptr;   // told of the wait for the answer
   long pings = 0;                // the serial of our last ping
   std::optional<long> rootMask;  // what this connection selects on the root window
 };

@@ -27,6 +27,7 @@ struct Span {
 
 struct Watched {
   Display *display;
+  diagnostics::Notes *notes;
   bool refused = false;
   unsigned long lastRefused = 0;  // the serial of the latest refused request
   std::vector<Span> expected;
@@ -82,7 +83,8 @@ int recordRefusal(Display *display, XErrorEvent *error) {
   if (expected) return 0;
   char why[256] = "";
   XGetErrorText(display, error->error_code, why, sizeof why);
-  diagnostics::noteDesktop(requestName(display, *error) + " refused by the X server: " + why);
+  diagnostics::noteDesktop(connection->notes,
+                           requestName(display, *error) + " refused by the X server: " + why);
   return 0;
 }
 
@@ -95,8 +97,8 @@ void handleErrorsQuietly() {
   XSetIOErrorHandler(quietIOError);
 }
 
-void watchRefusals(Display *display) {
-  if (find(display) == nullptr) watched().push_back(Watched{display, false, 0, {}});
+void watchRefusals(Display *display, diagnostics::Notes *notes) {
+  if (find(display) == nullptr) watched().push_back(Watched{display, notes, false, 0, {}});
 }
 
 void unwatchRefusals(Display *display) {

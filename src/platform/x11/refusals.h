@@ -2,6 +2,8 @@
 // that code which must know can ask, and named in one line with --log.
 #pragma once
 
+#include "diagnostics/notes.h"
+
 struct _XDisplay;
 
 namespace platform::x11 {
@@ -12,8 +14,8 @@ namespace platform::x11 {
 void handleErrorsQuietly();
 
 // Records the refusals on this connection from now on, until it is unwatched (before
-// it closes).
-void watchRefusals(_XDisplay *display);
+// it closes); those not expected are noted to `notes` (null: none).
+void watchRefusals(_XDisplay *display, diagnostics::Notes *notes);
 void unwatchRefusals(_XDisplay *display);
 
 // Whether the server refused a request of this connection sent at or after `serial`

@@ -185,7 +185,7 @@ bool awaitReaders(TextKeyboard &keyboard, Display *display, const std::vector<si
     keyboard.readers.noteFocus(focus, handledAll);
     keyboard.readers.caughtUp(pressedAfter, limit);
   } else if (!handledAll) {
-    waitUnlessStopping(std::min(limit, lastPress + kLendingPace));
+    waitUnlessStopping(keyboard.waits, std::min(limit, lastPress + kLendingPace));
   }
   return !stopping;
 }
@@ -207,7 +207,7 @@ void lend(TextKeyboard &keyboard, Display *display,
   // Watched from the first lend on: text the keymap types needs no second connection.
   if (!keyboard.readersTried) {
     keyboard.readersTried = true;
-    keyboard.readers.watch(nullptr, display);
+    keyboard.readers.watch(nullptr, display, keyboard.waits);
   }
   std::vector<size_t> slots;
   slots.reserve(changes.size());

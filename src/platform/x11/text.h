@@ -42,6 +42,7 @@ struct TextKeyboard {
   bool lent = false;  // some spare carries a character
   KeymapReaders readers;
   Pinger pinger;
+  WaitPolicy *waits = nullptr;  // told of each wait for the clients
   bool readersTried = false;
   uint64_t change = 0;  // the number of our last keymap change, as the readers count
   std::chrono::steady_clock::time_point lastLentPress;

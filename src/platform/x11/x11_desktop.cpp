@@ -57,6 +57,7 @@ struct X11Desktop::Server {
   bool hasMonitors = false;
   bool lost = false;  // the connection broke: Xlib must not be called on it again
   std::array<KeyCode, kMacKeyCodeCount> keys{};  // 0: no X key
+  diagnostics::Notes *notes = nullptr;
   TextKeyboard text;
   std::vector<uint8_t> held;  // keycodes that "kd" holds down
   int64_t carriedVertical = 0;
@@ -160,25 +161,30 @@ void clickWheel(Server &server, int64_t clicks, unsigned int positive, unsigned 
 
 }  // namespace
 
-X11Desktop::X11Desktop(const char *displayName) : server_(std::make_unique<Server>()) {
+X11Desktop::X11Desktop(const char *displayName, Host host) : server_(std::make_unique<Server>()) {
   handleErrorsQuietly();
   Server &server = *server_;
+  server.notes = host.notes;
+  server.text.waits = host.waits;
+  server.text.pinger.waits = host.waits;
   server.display = XOpenDisplay(displayName);
   if (server.display == nullptr) {
     const char *name = XDisplayName(displayName);
-    diagnostics::noteDesktop(*name == '\0' ? "no X display, DISPLAY is not set: events go nowhere"
+    diagnostics::noteDesktop(server.notes,
+                             *name == '\0' ? "no X display, DISPLAY is not set: events go nowhere"
                                            : "X display '" + std::string(name) +
                                                  "' cannot be opened: events go nowhere");
     return;
   }
   XSetIOErrorExitHandler(server.display, connectionLost, &server);
-  watchRefusals(server.display);
+  watchRefusals(server.display, server.notes);
   server.root = DefaultRootWindow(server.display);
   int event = 0, error = 0, major = 0, minor = 0;
   server.hasXTest = XTestQueryExtension(server.display, &event, &error, &major, &minor) != 0;
   if (!server.hasXTest) {
-    diagnostics::noteDesktop("X display '" + std::string(DisplayString(server.display)) +
-                             "' has no XTest extension: events go nowhere");
+    diagnostics::noteDesktop(server.notes, "X display '" +
+                                               std::string(DisplayString(server.display)) +
+                                               "' has no XTest extension: events go nowhere");
   }
   // Another client's grab of the server must not hold back what we inject.
   if (server.hasXTest) XTestGrabControl(server.display, True);
@@ -254,7 +260,7 @@ void X11Desktop::key(CGKeyCode keyCode, bool down) {
   Server &server = *server_;
   KeyCode code = keyCode < kMacKeyCodeCount ? server.keys[keyCode] : 0;
   if (code == 0) {
-    diagnostics::noteNoKey(keyCode);
+    diagnostics::noteNoKey(server.notes, keyCode);
     return;
   }
   XTestFakeKeyEvent(server.display, code, down ? True : False, CurrentTime);

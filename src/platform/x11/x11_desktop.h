@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/desktop/host.h"
 #include "platform/desktop/real_desktop.h"
 
 namespace platform::x11 {
@@ -11,8 +12,9 @@ namespace platform::x11 {
 class X11Desktop final : public RealDesktop {
  public:
   // Opens the display by name; null is Xlib's default (DISPLAY). Without a display
-  // that has XTest the desktop is untrusted and posted events go nowhere.
-  explicit X11Desktop(const char *displayName);
+  // that has XTest the desktop is untrusted and posted events go nowhere. Its notes
+  // and deliberate waits go to `host`.
+  X11Desktop(const char *displayName, Host host);
   ~X11Desktop() override;
   X11Desktop(const X11Desktop &) = delete;
   X11Desktop &operator=(const X11Desktop &) = delete;

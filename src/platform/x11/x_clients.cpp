@@ -24,7 +24,8 @@ void connectionLost(Display *, void *connection) {
 
 }  // namespace
 
-XClients::XClients(std::string displayName) : displayName_(std::move(displayName)) {}
+XClients::XClients(std::string displayName, WaitPolicy *waits)
+    : displayName_(std::move(displayName)), waits_(waits) {}
 
 XClients::~XClients() {
   if (connection_ && !connection_->lost) XCloseDisplay(connection_->display);
@@ -37,6 +38,7 @@ bool XClients::focusCaughtUp(std::chrono::steady_clock::time_point limit) {
     if (display == nullptr) return false;
     connection_ = std::make_unique<Connection>();
     connection_->display = display;
+    connection_->pinger.waits = waits_;
     // Not watched: a window gone between the question and the ping is refused, and
     // that is no fault.
     handleErrorsQuietly();

@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/stopping.h"
+
 namespace platform::x11 {
 
 class XClients {
  public:
-  // The X display by name (DISPLAY); opened when first asked.
-  explicit XClients(std::string displayName);
+  // The X display by name (DISPLAY); opened when first asked. The waits for an answer
+  // are told to `waits`.
+  XClients(std::string displayName, WaitPolicy *waits);
   ~XClients();
   XClients(const XClients &) = delete;
   XClients &operator=(const XClients &) = delete;
@@ -26,6 +29,7 @@ class XClients {
 
  private:
   std::string displayName_;
+  WaitPolicy *waits_;
   std::unique_ptr<Connection> connection_;
   bool tried_ = false;
 };
