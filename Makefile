@@ -121,7 +121,7 @@ test-release: packages
 # DESTDIR and PREFIX of blanks, quotes and `$`; that make test's check of what lies
 # outside its copy fails on a write there; what scripts/need-packages asks of a Mac
 # without Homebrew; that a desktop suite whose server cannot start fails make test;
-# and a copy of this
+# how scripts/configure makes a folder from a preset; and a copy of this
 # clone under a path of blanks, a quote and `$`, beside folders that must stay as they
 # are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
 # fetch script refuses every target outside its .deps/.
@@ -132,6 +132,7 @@ test-setup: build
 	  tests/setup/outside_check.sh "$(BUILD)/outside-test" || status=1; \
 	  tests/setup/mac_packages.sh "$(BUILD)/mac-packages-test" || status=1; \
 	  tests/setup/strict_skips.sh "$(BUILD)" "$(BUILD)/strict-skips-test" || status=1; \
+	  tests/setup/presets.sh "$(BUILD)/presets-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 # The real inputsynth on this Mac's desktop, asked for by name only: `make test` never
