@@ -37,8 +37,11 @@ FETCH_SIMDJSON := scripts/fetch-simdjson
 PLATFORM_CMAKE_FLAGS :=
 endif
 
-# Configures build folder $(1) with cache options $(2) (scripts/configure).
-configure = scripts/configure "$(1)" $(PLATFORM_CMAKE_FLAGS) $(CMAKE_FLAGS) $(2)
+# Configures build folder $(2) from preset $(1) of CMakePresets.json, which holds each
+# build's cache options, with cache options $(3) (scripts/configure).
+configure = scripts/configure $(1) "$(2)" $(PLATFORM_CMAKE_FLAGS) $(CMAKE_FLAGS) $(3)
+# ctest with the options of the presets' tests, in build folder $(1).
+ctest-in = ctest --test-dir "$(1)" --output-on-failure -j $(JOBS)
 
 .PHONY: all run test test-main build packages clean format
 
@@ -55,7 +58,7 @@ desktop-packages:
 # The build of the sources as anyone builds them: no warning is made an error here
 # (the builds of `make test` do that).
 build: packages
-	@$(call configure,$(BUILD))
+	@$(call configure,default,$(BUILD))
 	cmake --build "$(BUILD)" -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
 
 # The program of this desktop (inputsynth on macOS, and on a Wayland compositor or an X
@@ -91,18 +94,18 @@ test:
 build-tests: packages
 	@if grep -qx 'BUILD_TESTING:BOOL=OFF' "$(BUILD)/CMakeCache.txt" 2>/dev/null; then \
 	  echo "make: $(BUILD) was configured without tests; turning them on"; \
-	  $(call configure,$(BUILD),-DBUILD_TESTING=ON); \
+	  $(call configure,default,$(BUILD),-DBUILD_TESTING=ON); \
 	fi
 	@$(MAKE) --no-print-directory build
 
 test-main: build-tests
-	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	$(call ctest-in,$(BUILD)) $(CTEST_ARGS)
 
 # Only the X11 suite (test-main runs it too); each test says so when it must skip
 # because Xvfb cannot start.
 .PHONY: test-x11
 test-x11: build-tests
-	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L x11
+	$(call ctest-in,$(BUILD)) -L x11
 
 # A Release build of everything with warnings as errors, and its tests: what the
 # optimizer alone warns about (GCC at -O3) must not wait for a user to find it.
@@ -110,15 +113,15 @@ RELEASE_BUILD ?= build-release
 
 .PHONY: test-release
 test-release: packages
-	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DINPUTSYNTH_WERROR=ON)
+	@$(call configure,release,$(RELEASE_BUILD))
 	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
-	cd "$(RELEASE_BUILD)" && ctest --output-on-failure -j $(JOBS)
+	$(call ctest-in,$(RELEASE_BUILD))
 
 # What `make run` starts and says, for each desktop it may find; `make install` with a
 # DESTDIR and PREFIX of blanks, quotes and `$`; that make test's check of what lies
 # outside its copy fails on a write there; what scripts/need-packages asks of a Mac
 # without Homebrew; that a desktop suite whose server cannot start fails make test;
-# and a copy of this
+# how scripts/configure makes a folder from a preset; and a copy of this
 # clone under a path of blanks, a quote and `$`, beside folders that must stay as they
 # are: it builds, passes tests, runs and cleans, touching nothing outside itself; the
 # fetch script refuses every target outside its .deps/.
@@ -129,6 +132,7 @@ test-setup: build
 	  tests/setup/outside_check.sh "$(BUILD)/outside-test" || status=1; \
 	  tests/setup/mac_packages.sh "$(BUILD)/mac-packages-test" || status=1; \
 	  tests/setup/strict_skips.sh "$(BUILD)" "$(BUILD)/strict-skips-test" || status=1; \
+	  tests/setup/presets.sh "$(BUILD)/presets-test" || status=1; \
 	  tests/setup/odd_path_clone.sh "$(BUILD)/setup-test" $(JOBS) || status=1; exit $$status
 
 # The real inputsynth on this Mac's desktop, asked for by name only: `make test` never
@@ -168,9 +172,9 @@ test-simdjson4: packages
 	    [ ! -f "$(SIMDJSON4_SOURCE)/singleheader/simdjson.cpp" ]; then \
 	  echo "test-simdjson4: skipped, no simdjson source in $(SIMDJSON4_SOURCE) (SIMDJSON4_SOURCE=DIR names one)"; \
 	else \
-	  $(call configure,$(SIMDJSON4_BUILD),-DINPUTSYNTH_WERROR=ON "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON4_SOURCE)") && \
+	  $(call configure,simdjson4,$(SIMDJSON4_BUILD),"-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON4_SOURCE)") && \
 	  cmake --build "$(SIMDJSON4_BUILD)" -j $(JOBS) --target $(SIMDJSON4_TARGETS) && \
-	  cd "$(SIMDJSON4_BUILD)" && ctest --output-on-failure -j $(JOBS) -L '^(unit|process|replay)$$'; \
+	  $(call ctest-in,$(SIMDJSON4_BUILD)) -L '^(unit|process|replay)$$'; \
 	fi
 
 # The desktop suites on today's desktops (docs/testing.md): a Debian 13 root made once in
@@ -245,7 +249,7 @@ test-gnome: build-tests
 # Only the Wayland suite (test-main runs it too); each test says so when it must skip
 # because sway cannot start.
 test-wayland: build-tests
-	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) -L wayland
+	$(call ctest-in,$(BUILD)) -L wayland
 
 # The Wayland rows (docs/performance.md): actions per second into a headless sway
 # and characters per second typed into foot, against wtype; part of `make bench`.
@@ -328,24 +332,19 @@ FUZZ_TEST_SECONDS ?= 20
 FUZZ_JOBS ?= 1
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 LINT_PACKAGES := clang-tidy cppcheck
-SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-# LeakSanitizer is not there on macOS: leaks are checked on Linux.
-ifeq ($(UNAME),Darwin)
+# Those of the asan test preset. Leaks are checked where LeakSanitizer is, on Linux,
+# where it is on by default; macOS has none.
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-else
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-endif
 
 .PHONY: test-asan test-fuzz fuzz fuzz-run stress lint
 
 # The library, the unit tests and the process tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer: any report ends its test with a failure.
 test-asan: packages
-	@$(call configure,$(ASAN_BUILD),-DINPUTSYNTH_WERROR=ON "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE)")
+	@$(call configure,asan,$(ASAN_BUILD))
 	cmake --build "$(ASAN_BUILD)" -j $(JOBS)
-	cd "$(ASAN_BUILD)" && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) $(call ctest-in,$(ASAN_BUILD))
 
 # libFuzzer over the whole loop for FUZZ_SECONDS (FUZZ_JOBS processes); new inputs
 # go to $(FUZZ_BUILD)/corpus, findings to $(FUZZ_BUILD)/findings. With FUZZ_LOG its
@@ -358,9 +357,7 @@ fuzz:
 	@$(MAKE) --no-print-directory fuzz-run
 
 fuzz-run:
-	@$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DINPUTSYNTH_FUZZER=ON \
-	  -DINPUTSYNTH_WERROR=ON -DBUILD_TESTING=OFF \
-	  "-DINPUTSYNTH_EXTRA_FLAGS=$(SANITIZE) -fsanitize=fuzzer-no-link")
+	@$(call configure,fuzz,$(FUZZ_BUILD))
 	cmake --build "$(FUZZ_BUILD)" --target fuzz_loop -j $(JOBS)
 	@mkdir -p "$(FUZZ_BUILD)/corpus" "$(FUZZ_BUILD)/findings"
 	@echo "fuzz_loop: $(FUZZ_SECONDS) s$(if $(FUZZ_LOG),; progress in $(FUZZ_LOG))"
@@ -430,8 +427,6 @@ bench-instructions: build
 WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest
 WINE_PACKAGES := wine64 xvfb
-WINDOWS_CONFIGURE = cmake -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  "-DINPUTSYNTH_SIMDJSON_SOURCE=$(SIMDJSON_SOURCE)" -DINPUTSYNTH_GTEST_SOURCE=/usr/src/googletest
 # The shell finds the clone's path itself: a `$` in it must not be expanded again.
 WINE_SUITE = INPUTSYNTH_WINDOWS_BUILD="$$(pwd)/$(WINDOWS_BUILD)"
 
@@ -442,7 +437,7 @@ windows:
 	@$(MAKE) --no-print-directory windows-build
 
 windows-build:
-	@[ -f "$(WINDOWS_BUILD)/build.ninja" ] || $(WINDOWS_CONFIGURE) -B "$(WINDOWS_BUILD)"
+	@scripts/configure windows "$(WINDOWS_BUILD)"
 	cmake --build "$(WINDOWS_BUILD)" -j $(JOBS)
 
 TEST_SUITES += test-windows

@@ -93,9 +93,15 @@ TEST_F(ProductCommandLine, WhichDesktopSaysTheChoiceAndWhyItTakesNoEvents) {
   };
   const Case kCases[] = {
       {nullptr, "x11: neither WAYLAND_DISPLAY nor DISPLAY is set\n"},
+#ifdef INPUTSYNTH_WITH_WAYLAND
       {"gone-0",
        "x11: Wayland compositor 'gone-0' cannot be reached or offers no virtual pointer and "
        "keyboard; DISPLAY is not set\n"},
+#else
+      // A build without the Wayland desktop (no wlroots descriptions) passes a
+      // compositor by.
+      {"gone-0", "x11: DISPLAY is not set\n"},
+#endif
   };
   for (const Case &c : kCases) {
     // No desktop but what the case names: no session bus, no X display.
