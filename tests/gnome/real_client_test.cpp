@@ -307,7 +307,7 @@ TEST_P(GnomeRealClient, AsciiTextArrivesExactly) {
   }
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), text, layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_EQ(layoutText, text) << "the US layout types all of ASCII";
   EXPECT_EQ(typed, text);
 }
@@ -324,7 +324,7 @@ TEST_P(GnomeRealClient, MixedTextTypesWhatTheLayoutHasAndKeysAfterIt) {
                                    "{\"t\":\"ku\",\"k\":56}\n{\"t\":\"kd\",\"k\":0}\n"
                                    "{\"t\":\"ku\",\"k\":0}\n",
                                text + "Aa", layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_NE(layoutText.find("Gr"), std::string::npos);
   EXPECT_EQ(layoutText.find("\u6771"), std::string::npos) << "no ideograph on a US layout";
   EXPECT_EQ(typed, layoutText);
@@ -518,7 +518,7 @@ TEST_P(GnomeLongText, LongParagraphArrivesExactlyInEachClient) {
     SCOPED_TRACE("client " + std::to_string(round));
     std::string layoutText;
     std::string typed = typeInto(txtLine(text), text, layoutText);
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
     ASSERT_EQ(layoutText, text);
     int status = 0;
     bool gone = waitpid(client_, &status, WNOHANG) == client_;
@@ -586,7 +586,7 @@ TEST_P(GnomeShellClient, ProseKeepsItsShiftLevels) {
   }
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), text, layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   // Under gnome-shell 43's Xwayland, where the toolkits ask IBus themselves: GTK4 lost
   // the first key, Qt5 every dollar sign (Shift and 4), the rest exact. Marked as known
   // where exactly that came; anything else fails.
@@ -644,7 +644,7 @@ TEST_P(GnomeShellClient, HeldModifiersAndClicksKeepTheirOrder) {
     SCOPED_TRACE(c.name);
     std::string layoutText;
     std::string typed = typeInto(c.lines, c.expected, layoutText);
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
     EXPECT_EQ(typed, c.expected);
     int status = 0;
     kill(client_, SIGTERM);
@@ -661,7 +661,7 @@ TEST_P(GnomeShellClient, KeysArriveInTheirOrder) {
   lines += txtLine("abcdefgh");
   std::string layoutText;
   std::string typed = typeInto(lines, "abcdefghabcdefgh", layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_EQ(typed, "abcdefghabcdefgh");
 }
 
@@ -671,7 +671,7 @@ TEST_P(GnomeShellClient, FourthLevelCharacterIsTypedOrLeftOut) {
   std::string text = "a\u00a6b";
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), text, layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_TRUE(typed == text || typed == "ab") << typed;
   EXPECT_EQ(typed.find('<'), std::string::npos);
 }
@@ -701,7 +701,7 @@ TEST_P(GnomeShellClient, TextIsTypedAsGivenWhateverTheSeatHolds) {
     std::string layoutText;
     std::string typed = typeInto(txtLine(row.text) + keyLine("kd", 0) + keyLine("ku", 0),
                                  row.text + row.after, layoutText);
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
     // The seat is read from the keys that IBus is asked about for a Wayland client; an X
     // client's keys under Xwayland are typed by keysyms, blind to the others' Caps Lock
     // and Shift (the letters' case inverted by the lock, all capitals under the Shift).
@@ -779,7 +779,7 @@ TEST_P(GnomeShellClient, CharactersBeyondTheLayoutArriveInPlace) {
     };
     std::string layoutText;
     std::string typed = typeInto(row.lines, row.expected, layoutText);
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
     // GTK4 under gnome-shell 48 once took a commit ahead of the key before it under make
     // test's whole load ("caéf" for "café"; exact alone, 12 of 12): there its characters
     // are checked, their order is not yet.
@@ -818,7 +818,7 @@ TEST_P(GnomeShellClient, AProcessKilledAfterACommitLeavesTheEngineAsItWas) {
   };
   std::string layoutText;
   std::string typed = typeInto(txtLine("ok"), "\u00e9ok", layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_EQ(typed, "\u00e9ok");
   EXPECT_EQ(before, kUsEngine);
   EXPECT_EQ(afterKill, before) << "the engine active before";
@@ -895,7 +895,7 @@ TEST_P(GnomeShellLayouts, TextFollowsTheActiveLayoutAsItChanges) {
   std::string expected = onUs + text + onUs;
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), expected, layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_EQ(typed, expected);
 }
 
@@ -915,7 +915,7 @@ TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByTheUser) {
   const std::string text = "yz \u00fc \u00df \u00c4;";
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), text, layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_EQ(typed, text);
 }
 
@@ -937,7 +937,7 @@ TEST_P(GnomeShellLayouts, TextFollowsASourceSwitchedByItsOwnSuperSpace) {
   };
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), onUs + text, layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_EQ(typed, onUs + text);
 }
 
@@ -949,7 +949,7 @@ TEST_P(GnomeShellDeadKeys, DeadKeyCharactersByTheirDeadKeyAndASpace) {
   const std::string text = "a^b`c~d ^`~ e";
   std::string layoutText;
   std::string typed = typeInto(txtLine(text), text, layoutText);
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_;
   EXPECT_EQ(typed, text);
 }
 

@@ -141,8 +141,6 @@ Kwin::Kwin(const KwinSetup &setup) {
   // plasma-), which places every application of no other menu; this KWin, started
   // without Plasma, gets a menu that places every application.
   write(config / "menus/applications.menu",
-        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
         "<Menu>\n  <Name>Applications</Name>\n  <DefaultAppDirs/>\n"
         "  <Include><All/></Include>\n</Menu>\n");
   write(config / "kxkbrc", "[Layout]\nLayoutList=" + setup.layouts + "\nUse=true\n");

@@ -196,9 +196,7 @@ start_kwin() {
   mkdir -m 700 "$run" && mkdir -p "$home/.config/menus" "$home/.local/share/applications" &&
     cp /usr/bin/kwin_wayland "$run/kwin_wayland" || return 1
   program=$(realpath "$build/inputsynth") || return 1
-  printf '%s\n' '<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"' \
-    ' "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">' \
-    '<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>' \
+  printf '%s\n' '<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>' \
     >"$home/.config/menus/applications.menu"
   # Exec= as KWin splits it: the path in double quotes, a quote in it written as three.
   printf '%s\n' '[Desktop Entry]' Type=Application Name=inputsynth \

@@ -167,7 +167,7 @@ TEST_P(LongInputs, ArriveWholeAndTheClientStays) {
   auto client = wltest::startClient(*sway_, kind_, expected.size());
   ASSERT_FALSE(client->unfocused()) << client->failure();
   if (!client->running() || !client->failure().empty()) {
-    GTEST_SKIP() << wltest::clientName(kind_) << " cannot run: " << client->failure();
+    SKIP_WITHOUT_SERVER() << wltest::clientName(kind_) << " cannot run: " << client->failure();
   }
   auto start = std::chrono::steady_clock::now();
   inputsynth.write(input.lines);
@@ -199,28 +199,8 @@ TEST_P(LongInputs, ArriveWholeAndTheClientStays) {
 
 std::string longInputName(
     const ::testing::TestParamInfo<std::tuple<wltest::ClientKind, size_t>> &param) {
-  const char *client = "";
-  switch (std::get<0>(param.param)) {
-    case wltest::ClientKind::foot:
-      client = "foot";
-      break;
-    case wltest::ClientKind::xterm:
-      client = "xterm";
-      break;
-    case wltest::ClientKind::gtk:
-      client = "gtk";
-      break;
-    case wltest::ClientKind::qt:
-      client = "qt";
-      break;
-    case wltest::ClientKind::gtkX11:
-      client = "gtk_xwayland";
-      break;
-    case wltest::ClientKind::qtX11:
-      client = "qt_xwayland";
-      break;
-  }
-  return std::string(client) + "_" + longInputs()[std::get<1>(param.param)].name;
+  return std::string(wltest::clientLabel(std::get<0>(param.param))) + "_" +
+         longInputs()[std::get<1>(param.param)].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -125,6 +125,24 @@ const char *clientName(ClientKind kind) {
   return "";
 }
 
+const char *clientLabel(ClientKind kind) {
+  switch (kind) {
+    case ClientKind::foot:
+      return "foot";
+    case ClientKind::xterm:
+      return "xterm";
+    case ClientKind::gtk:
+      return "gtk";
+    case ClientKind::qt:
+      return "qt";
+    case ClientKind::gtkX11:
+      return "gtk_xwayland";
+    case ClientKind::qtX11:
+      return "qt_xwayland";
+  }
+  return "";
+}
+
 bool TextClient::alive() { return !ended(pid_); }
 
 TextClient::~TextClient() {

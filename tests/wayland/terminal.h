@@ -14,6 +14,8 @@ namespace wltest {
 
 enum class ClientKind { foot, xterm, gtk, qt, gtkX11, qtX11 };
 const char *clientName(ClientKind kind);
+// The client as a test's name has it: foot, xterm, gtk, qt, gtk_xwayland, qt_xwayland.
+const char *clientLabel(ClientKind kind);
 
 class TextClient {
  public:

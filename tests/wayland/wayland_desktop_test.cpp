@@ -426,7 +426,7 @@ class RealClient : public ::testing::TestWithParam<wltest::ClientKind> {
 using wltest::difference;
 
 #define SKIP_WHEN_CLIENT_CANNOT_RUN() \
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_
+  if (!skipped_.empty()) SKIP_WITHOUT_SERVER() << skipped_
 
 // Every character of a US keyboard, through the user's own keymap.
 std::string longAsciiText() {
@@ -519,21 +519,7 @@ TEST_P(RealClient, ShiftHeldAcrossATextRidesOnTheKeyAndTheClickAfterIt) {
 }
 
 std::string testName(const ::testing::TestParamInfo<wltest::ClientKind> &param) {
-  switch (param.param) {
-    case wltest::ClientKind::foot:
-      return "foot";
-    case wltest::ClientKind::xterm:
-      return "xterm";
-    case wltest::ClientKind::gtk:
-      return "gtk";
-    case wltest::ClientKind::qt:
-      return "qt";
-    case wltest::ClientKind::gtkX11:
-      return "gtk_xwayland";
-    case wltest::ClientKind::qtX11:
-      return "qt_xwayland";
-  }
-  return "";
+  return wltest::clientLabel(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, RealClient,
