@@ -43,7 +43,7 @@
 #include <cstring>
 #include <utility>
 
-#include "../x11/window_manager.h"
+#include "x_window_manager.h"
 #endif
 
 extern char **environ;
@@ -63,24 +63,6 @@ constexpr const char *kTerminalClass = "inputsynth-terminal";
 constexpr const char *kRawShell = "stty raw -echo && : > \"$1\" && exec cat > \"$2\"";
 
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
-// Whether the compositor's X window manager has taken over the display.
-bool xWindowManagerUp(const std::string &display) {
-  Display *d = XOpenDisplay(display.c_str());
-  if (d == nullptr) return false;
-  bool up = xtest::windowManagerUp(d);
-  XCloseDisplay(d);
-  return up;
-}
-
-// Waits for the window manager within the focus limit.
-bool xWindowManagerComes(const std::string &display) {
-  auto limit = std::chrono::steady_clock::now() + kFocusLimit;
-  while (!xWindowManagerUp(display) && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return xWindowManagerUp(display);
-}
-
 // Whether the X keyboard focus is in a window of this class (WM_CLASS), or in a window
 // inside one: the compositor sets the X focus on the X window that it gives the keys.
 bool xFocusIn(const std::string &display, const char *className) {
@@ -141,7 +123,8 @@ class GnomeRealClient : public ::testing::TestWithParam<const char *> {
     mutter_->enterSession();
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
     if (underXwayland()) {
-      ASSERT_TRUE(xWindowManagerComes(mutter_->xDisplay())) << "no window manager on the X display";
+      ASSERT_TRUE(gnometest::xWindowManagerComes(mutter_->xDisplay(), kFocusLimit))
+          << "no window manager on the X display";
     }
 #endif
   }
@@ -397,7 +380,8 @@ TEST(GnomeXwayland, ClicksAndWheelReachAnXClientWithTheirModifiers) {
   testproc::Process inputsynth({INPUTSYNTH_PATH});
   bool ok = false;
   ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
-  ASSERT_TRUE(xWindowManagerComes(mutter.xDisplay())) << "no window manager on the X display";
+  ASSERT_TRUE(gnometest::xWindowManagerComes(mutter.xDisplay(), kFocusLimit))
+      << "no window manager on the X display";
   XWindow window(mutter.xDisplay());
   ASSERT_TRUE(window.open()) << "no connection to " << mutter.xDisplay();
   auto moveTo = [](int toX, int toY) {
@@ -583,7 +567,8 @@ class GnomeShellClient : public GnomeRealClient {
     mutter_->enterSession();
 #ifdef INPUTSYNTH_GNOME_X_CLIENTS
     if (underXwayland()) {
-      ASSERT_TRUE(xWindowManagerComes(mutter_->xDisplay())) << "no window manager on the X display";
+      ASSERT_TRUE(gnometest::xWindowManagerComes(mutter_->xDisplay(), kFocusLimit))
+          << "no window manager on the X display";
     }
 #endif
     // As a GNOME session sets it: Qt asks IBus itself.

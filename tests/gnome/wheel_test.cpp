@@ -22,6 +22,10 @@
 #include "../process/server.h"
 #include "mutter.h"
 
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+#include "x_window_manager.h"
+#endif
+
 extern char **environ;
 
 namespace {
@@ -69,6 +73,13 @@ TEST_P(GnomeWheel, EveryStepAfterAMoveReachesTheClient) {
   gnometest::Mutter mutter({{1280, 800}}, underXwayland());
   if (!mutter.running()) SKIP_WITHOUT_SERVER() << "GNOME tests skipped: " << mutter.failure();
   mutter.enterSession();
+#ifdef INPUTSYNTH_GNOME_X_CLIENTS
+  // A window mapped before mutter manages the X display is never made full screen.
+  if (underXwayland()) {
+    ASSERT_TRUE(gnometest::xWindowManagerComes(mutter.xDisplay(), kReadyLimit))
+        << "no window manager on the X display";
+  }
+#endif
   testproc::Process inputsynth({INPUTSYNTH_PATH});
   bool ok = false;
   ASSERT_EQ(inputsynth.readLine(kReplyLimit, ok), testproc::kReady);
